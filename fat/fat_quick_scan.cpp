@@ -105,13 +105,14 @@ ScanEnd RunFatQuickScan(FoundItemStore& store, ScanProgress& progress) {
     if (IsWalkableGeometry(g) && IsFat(g.fileSystemName)) {
         DirectoryWalker walker(store, progress, g);
         bool fat32 = g.fileSystemName == "FAT32";
-        if (!(fat32 ? walker.Chain(FollowClusterChain(g, g.rootDirStart, false), 0, 'n', false) : walker.FixedRoot()))
+        uint32_t directoryLimit = DirectoryClusterLimit(g);
+        if (!(fat32 ? walker.Chain(FollowClusterChain(g, g.rootDirStart, false, directoryLimit), 0, 'n', false) : walker.FixedRoot()))
             return ScanEnd::Cancelled;
         // The walk reaches the folders it appends, so the whole tree is covered.
         for (size_t i = 0; i < store.Folders().size(); ++i) {
             FoundFolder folder = store.Folders()[i];
             if (folder.ownId == kLostFolderId || !walker.HoldsDirectory(folder.ownId)) continue;
-            std::vector<uint32_t> chain = FollowClusterChain(g, folder.ownId, folder.deleted == 'y');
+            std::vector<uint32_t> chain = FollowClusterChain(g, folder.ownId, folder.deleted == 'y', directoryLimit);
             if (!walker.Chain(chain, folder.ownId, folder.deleted, true)) return ScanEnd::Cancelled;
         }
     }

@@ -1,12 +1,13 @@
 #include "fat/fat_volume.h"
 
 #include "app/recovery_job.h"
+#include "found/found_item_store.h"
 #include "sectors/byte_view.h"
 #include "sectors/sector_source.h"
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
+#include <new>
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr size_t kRootCluster32 = 0x2C;
 constexpr uint8_t kMediaByte = 0xF8;
 constexpr uint32_t kBackupBootOffset = 6;
 constexpr size_t kChainCap = 26;  // the first cluster and 25 successors
+constexpr uint32_t kMaxDirectoryBytes = 65536 * 32;  // a directory holds at most 65,536 entries
 
 bool ReadSector(uint64_t sector, Sector& buffer) {
     return ReadSectors(JobDevice(), sector, 1, buffer.data()) != 0;
@@ -117,39 +119,63 @@ private:
     bool m_valid = false, m_ok = false;
 };
 
-void FollowFat12(const VolumeGeometry& g, uint32_t c, std::vector<uint32_t>& chain, uint32_t limit) {
-    FatReader fat(g.fat1Start);
-    std::unordered_set<uint32_t> seen{c};
-    for (;;) {
-        uint32_t offset = c * 3 / 2;
-        bool ok = false;
-        const uint8_t* pair = fat.Pair(offset / kSectorSize, ok);
-        uint32_t at = offset % kSectorSize;
-        uint32_t word = pair[at] | uint32_t{pair[at + 1]} << 8;
-        c = (c & 1) ? word >> 4 : word & 0x0FFF;
-        if (c < 1 || c > 0xFFE || !seen.insert(c).second || chain.size() >= limit) return;
-        chain.push_back(c);
+// Clusters already in a chain: an open-addressing hash set of cluster
+// numbers (4 bytes a slot, at most half full), so that a chain of n clusters
+// costs about 8n bytes however it loops. Clusters 0 and 1 never enter it.
+class ClusterSet {
+public:
+    // True when `cluster` was not in the set yet.
+    bool Insert(uint32_t cluster) {
+        if ((m_count + 1) * 2 > m_slots.size()) Grow();
+        size_t mask = m_slots.size() - 1;
+        for (size_t i = Slot(cluster, mask);; i = (i + 1) & mask) {
+            if (m_slots[i] == cluster) return false;
+            if (m_slots[i] == kEmpty) {
+                m_slots[i] = cluster;
+                ++m_count;
+                return true;
+            }
+        }
     }
-}
 
-// FAT16 (16-bit entries, 256 a sector) and FAT32 (32-bit, 128 a sector).
-void FollowFat16Or32(const VolumeGeometry& g, uint32_t c, bool fat32, bool cap, std::vector<uint32_t>& chain,
-                     uint32_t limit) {
-    uint32_t perSector = fat32 ? 128 : 256;
-    FatReader fat(g.fat1Start);
-    std::unordered_set<uint32_t> seen{c};
-    for (;;) {
-        if (g.fat1Start == 0 || c / perSector > g.sectorsPerFat) return;
-        bool ok = false;
-        ByteView sector(fat.Pair(c / perSector, ok), kSectorSize);
-        if (!ok) return;
-        uint32_t e = fat32 ? sector.u32(c % perSector * 4) : sector.u16(c % perSector * 2);
-        if (e < 2 || (fat32 ? e >= 0x0FFFFFFF : e == 0xFFFF)) return;
-        if (!seen.insert(e).second || chain.size() >= limit) return;
-        chain.push_back(e);
-        if (cap && chain.size() >= kChainCap) return;
-        c = e;
+private:
+    static constexpr uint32_t kEmpty = 0;
+    static size_t Slot(uint32_t cluster, size_t mask) {
+        return static_cast<size_t>((cluster * 0x9E3779B97F4A7C15ull) >> 32) & mask;
     }
+    void Grow() {
+        std::vector<uint32_t> old(std::max<size_t>(m_slots.size() * 2, 64), kEmpty);
+        old.swap(m_slots);
+        m_count = 0;
+        for (uint32_t cluster : old)
+            if (cluster != kEmpty) Insert(cluster);
+    }
+
+    std::vector<uint32_t> m_slots;
+    size_t m_count = 0;
+};
+
+// Entry `cluster` of the first FAT copy: 12-bit entries packed three bytes to
+// a pair (even n: the low byte and the next byte's low 4 bits; odd n: the
+// byte's high 4 bits and the next byte), 16-bit entries 256 a sector, 32-bit
+// entries 128 a sector taken whole. False when the entry lies outside the
+// table or its sector cannot be read.
+bool ReadFatEntry(FatReader& fat, const VolumeGeometry& g, uint32_t cluster, uint32_t& entry) {
+    if (cluster > LastCluster(g)) return false;
+    bool ok = false;
+    if (g.fileSystemName == "FAT12") {
+        uint32_t offset = cluster * 3 / 2;
+        ByteView pair(fat.Pair(offset / kSectorSize, ok), 2 * kSectorSize);
+        uint32_t word = pair.u16(offset % kSectorSize);
+        entry = (cluster & 1) ? word >> 4 : word & 0x0FFF;
+    } else if (g.fileSystemName == "FAT32") {
+        ByteView sector(fat.Pair(cluster / 128, ok), kSectorSize);
+        entry = sector.u32(cluster % 128 * 4);
+    } else {
+        ByteView sector(fat.Pair(cluster / 256, ok), kSectorSize);
+        entry = sector.u16(cluster % 256 * 2);
+    }
+    return ok;
 }
 
 }  // namespace
@@ -167,17 +193,43 @@ uint32_t ClusterSector(const VolumeGeometry& g, uint32_t cluster) {
     return g.cluster0Sector + cluster * g.sectorsPerCluster;
 }
 
-uint32_t ClusterCapacity(const VolumeGeometry& g) {
-    uint64_t bits = uint64_t{g.sectorsPerFat} * kSectorSize * 8;
-    uint64_t entries = g.fileSystemName == "FAT32" ? bits / 32 : g.fileSystemName == "FAT16" ? bits / 16 : bits / 12;
-    return static_cast<uint32_t>(std::min<uint64_t>(entries, 0x0FFFFFFF));
+uint32_t LastCluster(const VolumeGeometry& g) {
+    bool fat32 = g.fileSystemName == "FAT32", fat12 = g.fileSystemName == "FAT12";
+    uint64_t entries = uint64_t{g.sectorsPerFat} * kSectorSize * 8 / (fat32 ? 32 : fat12 ? 12 : 16);
+    // From 0x?FF7 up the values are marks (bad cluster, end of chain), not clusters.
+    uint64_t last = std::min<uint64_t>(entries, fat32 ? 0x0FFFFFF7 : fat12 ? 0xFF7 : 0xFFF7);
+    last = last < 3 ? 1 : last - 1;
+    uint64_t spc = g.sectorsPerCluster, end = theJob.rangeEnd;
+    if (spc != 0 && end > g.cluster0Sector) last = std::min<uint64_t>(last, std::max<uint64_t>((end - g.cluster0Sector) / spc, 2) - 1);
+    return static_cast<uint32_t>(last);
 }
 
-std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& g, uint32_t first, bool cap) {
+uint32_t DirectoryClusterLimit(const VolumeGeometry& g) {
+    uint32_t clusterBytes = std::max<uint32_t>(g.sectorsPerCluster, 1) * kSectorSize;
+    return std::max<uint32_t>(kMaxDirectoryBytes / clusterBytes, 1);
+}
+
+std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& g, uint32_t first, bool cap, uint32_t maxClusters) {
     std::vector<uint32_t> chain{first};
-    uint32_t limit = std::max<uint32_t>(ClusterCapacity(g), 1);
-    if (g.fileSystemName == "FAT12") FollowFat12(g, first, chain, limit);
-    else FollowFat16Or32(g, first, g.fileSystemName == "FAT32", cap, chain, limit);
+    bool fat12 = g.fileSystemName == "FAT12";
+    if (g.fat1Start == 0 && !fat12) return chain;
+    size_t limit = cap && !fat12 ? std::min<size_t>(maxClusters, kChainCap) : maxClusters;
+    uint32_t last = LastCluster(g);
+    FatReader fat(g.fat1Start);
+    ClusterSet seen;
+    if (first >= 2) seen.Insert(first);
+    try {
+        for (uint32_t c = first; chain.size() < limit;) {
+            uint32_t next = 0;
+            // Free (0), reserved (1), bad and end marks, clusters past the
+            // volume and clusters already met all end the chain.
+            if (!ReadFatEntry(fat, g, c, next) || next < 2 || next > last || !seen.Insert(next)) break;
+            chain.push_back(next);
+            c = next;
+        }
+    } catch (const std::bad_alloc&) {
+        OutOfMemory("Not Enough Memory");
+    }
     return chain;
 }
 

@@ -37,14 +37,21 @@ bool IsWalkableGeometry(const VolumeGeometry& geometry);
 // First sector of cluster c: cluster0Sector + c x sectorsPerCluster (32-bit).
 uint32_t ClusterSector(const VolumeGeometry& geometry, uint32_t cluster);
 
-// How many clusters the allocation table of this geometry can describe.
-uint32_t ClusterCapacity(const VolumeGeometry& geometry);
+// The highest cluster number a chain may name: the last entry of the
+// allocation table below the marks (0x?FF7 bad cluster, 0x?FF8 and up end of
+// chain), and the last whole cluster before the job's range end when one is set.
+uint32_t LastCluster(const VolumeGeometry& geometry);
 
-// The chain of `first` through the first FAT copy, `first` included. With
-// `cap` the chain holds at most 26 clusters (FAT16 and FAT32). The walk
-// stops at a cluster already in the chain and after as many clusters as the
-// table can describe, so a damaged table never makes it loop.
-std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& geometry, uint32_t first, bool cap);
+// How many clusters a directory can span: 65,536 entries of 32 bytes.
+uint32_t DirectoryClusterLimit(const VolumeGeometry& geometry);
+
+// The chain of `first` through the first FAT copy, `first` included, at most
+// `maxClusters` long. With `cap` the chain holds at most 26 clusters (FAT16
+// and FAT32). Free and reserved entries, bad and end-of-chain marks, numbers
+// past LastCluster and a cluster already in the chain end it, so a damaged
+// table never makes it loop; memory and time stay linear in its length.
+std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& geometry, uint32_t first, bool cap,
+                                         uint32_t maxClusters = UINT32_MAX);
 
 // A cluster is read in pieces of min(sectorsPerCluster, 8) sectors.
 struct ClusterPieces {

@@ -198,23 +198,23 @@ std::vector<uint32_t> BuildClusterChain(const std::string& fs, uint32_t start, u
         loaded = sector;
         return ByteView(sectors.data(), size_t{n} * kSectorSize);
     };
+    // Free and reserved entries, bad and end-of-chain marks and numbers past
+    // the volume's last cluster end the chain.
+    uint32_t last = LastCluster(theJob.workerGeometry);
     uint32_t c = start;
-    while (chain.size() <= count) {
+    while (chain.size() <= count && c <= last) {
         uint32_t next = 0;
         if (fat12) {
             uint32_t offset = c * 3 / 2;
             ByteView pair = load(uint64_t{fatStart} + offset / kSectorSize, 2);
-            uint32_t at = offset % kSectorSize;
-            next = (c & 1) ? (pair.u8(at) >> 4) | (uint32_t{pair.u8(at + 1)} << 4)
-                           : pair.u8(at) | ((uint32_t{pair.u8(at + 1)} & 0x0F) << 8);
-            if (next == 0 || next >= 0xFFF) break;
+            uint32_t word = pair.u16(offset % kSectorSize);
+            next = (c & 1) ? word >> 4 : word & 0x0FFF;
         } else if (fat32) {
             next = load(uint64_t{fatStart} + c / 128, 1).u32(c % 128 * 4);
-            if (next == 0 || next >= 0x0FFFFFFF) break;
         } else {
             next = load(uint64_t{fatStart} + c / 256, 1).u16(c % 256 * 2);
-            if (next == 0 || next == 0xFFFF) break;
         }
+        if (next < 2 || next > last) break;
         chain.push_back(next);
         c = next;
     }

@@ -144,6 +144,59 @@ TEST_F(FatVolumeTest, Fat12EntriesArePackedInThreeBytesPerPair) {
     EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3, 4}));
 }
 
+// Writes entry `cluster` = `value` of a FAT12, FAT16 or FAT32 table at sector 1.
+void SetEntry(std::vector<uint8_t>& disk, const std::string& fs, uint32_t cluster, uint32_t value) {
+    size_t fat = kSectorSize;
+    if (fs == "FAT32") return Put32(disk, fat + cluster * 4, value);
+    if (fs == "FAT16") return Put16(disk, fat + cluster * 2, static_cast<uint16_t>(value));
+    size_t at = fat + cluster * 3 / 2;
+    uint16_t word = static_cast<uint16_t>(disk[at] | disk[at + 1] << 8);
+    word = (cluster & 1) ? static_cast<uint16_t>((word & 0x000F) | value << 4)
+                         : static_cast<uint16_t>((word & 0xF000) | (value & 0x0FFF));
+    Put16(disk, at, word);
+}
+
+TEST_F(FatVolumeTest, MarksAndClustersPastTheVolumeEndAChainOfEveryWidth) {
+    struct Width {
+        const char* fs;
+        uint32_t bad, endLow, endHigh;
+    };
+    for (Width w : {Width{"FAT12", 0xFF7, 0xFF8, 0xFFF}, Width{"FAT16", 0xFFF7, 0xFFF8, 0xFFFF},
+                    Width{"FAT32", 0x0FFFFFF7, 0x0FFFFFF8, 0xFFFFFFFF}}) {
+        // 64 FAT sectors: more entries than the marks' values for FAT12.
+        theJob.workerGeometry = {64, 1, 0, 2, 1, 200, 1, 65, w.fs};
+        uint32_t last = LastCluster(theJob.workerGeometry);
+        for (uint32_t mark : {w.bad, w.endLow, w.endHigh, last + 1, 1u, 0u}) {
+            disk().assign(disk().size(), 0);
+            SetEntry(disk(), w.fs, 2, 3);
+            SetEntry(disk(), w.fs, 3, mark);
+            EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3}))
+                << w.fs << " " << std::hex << mark;
+        }
+        // The job's range ends the volume too: no cluster past its last whole one.
+        theJob.rangeEnd = 200 + 2 + 2;  // clusters 2 and 3 fit, 4 does not
+        SetEntry(disk(), w.fs, 3, 4);
+        EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3})) << w.fs;
+        theJob.rangeEnd = 0;
+    }
+}
+
+TEST_F(FatVolumeTest, ChainsStopAtTheDirectoryLimitAndStayLinear) {
+    // One chain through a whole FAT32 table of 1,000,000 clusters.
+    uint32_t clusters = 1'000'000, spf = clusters * 4 / kSectorSize + 1;
+    disk().assign(size_t{spf + 2} * kSectorSize, 0);
+    theJob.workerGeometry = {spf, 1, 0, 2, 1, 0, 1, 1 + spf, "FAT32"};
+    for (uint32_t c = 2; c < clusters; ++c) SetEntry(disk(), "FAT32", c, c + 1);
+    std::vector<uint32_t> whole = FollowClusterChain(theJob.workerGeometry, 2, false);
+    EXPECT_EQ(whole.size(), clusters - 1);
+    uint32_t limit = DirectoryClusterLimit(theJob.workerGeometry);
+    EXPECT_EQ(limit, 4096u);  // 2 MiB of 512-byte clusters
+    EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false, limit).size(), limit);
+    SetEntry(disk(), "FAT32", clusters - 1, 500'000);  // the tail loops back
+    whole.pop_back();
+    EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), whole);
+}
+
 TEST_F(FatVolumeTest, ClustersAndPieces) {
     VolumeGeometry g{16, 16, 0, 2, 32, 1000, 32, 48, "FAT32"};
     EXPECT_EQ(ClusterSector(g, 3), 1048u);

@@ -127,12 +127,14 @@ protected:
     }
 };
 
-TEST_F(ClusterChainTest, OnlyTheAllOnesValueEndsAChain) {
+TEST_F(ClusterChainTest, EndAndBadMarksEndAChain) {
+    theJob.workerGeometry.fileSystemName = "FAT16";
+    theJob.workerGeometry.sectorsPerFat = 1;
     for (uint32_t c = 2; c < 6; ++c) Set16(c, static_cast<uint16_t>(c + 1));
-    Set16(6, 0xFFFF);
-    EXPECT_EQ(BuildClusterChain("FAT16", 2, 1, 5), (std::vector<uint32_t>{2, 3, 4, 5, 6}));
-    Set16(6, 0xFFF8);  // an end marker a saved file does not accept: the walk goes on
-    EXPECT_EQ(BuildClusterChain("FAT16", 2, 1, 5).size(), 6u);
+    for (uint16_t mark : {0xFFFF, 0xFFF8, 0xFFF7, 0x0001, 0x0000, 0x0100 /* past the table */}) {
+        Set16(6, mark);
+        EXPECT_EQ(BuildClusterChain("FAT16", 2, 1, 5), (std::vector<uint32_t>{2, 3, 4, 5, 6})) << mark;
+    }
     Set16(4, 2);  // a loop stops after clusters needed + 1
     EXPECT_EQ(BuildClusterChain("FAT16", 2, 1, 5).size(), 6u);
 }
