@@ -36,30 +36,38 @@ uint32_t FileRecordSector(ByteView boot, size_t field, uint32_t start, uint32_t 
 }  // namespace
 
 int ValidateNtfsBootSector() {
-    uint32_t s = static_cast<uint32_t>(theJob.rangeStart), e = static_cast<uint32_t>(theJob.rangeEnd);
-    // The copy in use: the first sector, else the backup at the range end.
-    Sector inUse{}, other{};
-    uint32_t otherSector = e;
-    if (!ReadBoot(s, inUse)) {
-        if (!ReadBoot(e, inUse)) return 0;
-        otherSector = s;
-    }
-    ReadBoot(otherSector, other);
-    ByteView a(inUse.data(), inUse.size()), b(other.data(), other.size());
+    uint32_t s = static_cast<uint32_t>(theJob.rangeStart);
+    uint64_t e = theJob.rangeEnd;
+    // The first sector; the backup, in the volume's last sector (the one
+    // before the range end), is read only when the first copy fails a test.
+    Sector first{}, backup{};
+    bool haveFirst = ReadBoot(s, first), backupTried = false, haveBackup = false;
+    auto backupCopy = [&] {
+        if (!backupTried) haveBackup = e > uint64_t{s} + 1 && ReadBoot(static_cast<uint32_t>(e - 1), backup);
+        backupTried = true;
+        return haveBackup;
+    };
+    ByteView a(first.data(), first.size()), b(backup.data(), backup.size());
 
-    // The copy in use must hold a cluster size and a record size; else the other copy.
-    uint32_t spc = a.u8(0x0D), recordSectors = 0;
-    ByteView boot = a;
-    if (!ValidClusterSize(spc) || !MftRecordSectors(a, spc, recordSectors)) {
-        boot = b;
-        spc = b.u8(0x0D);
-        if (!ValidClusterSize(spc) || !MftRecordSectors(b, spc, recordSectors)) return 0;
-    }
-    ByteView second = boot.data() == a.data() ? b : a;
-    uint32_t mft = FileRecordSector(boot, 0x30, s, spc);
-    if (mft == 0) mft = FileRecordSector(second, 0x30, s, second.u8(0x0D));
-    uint32_t mirror = FileRecordSector(boot, 0x38, s, spc);
-    if (mirror == 0) mirror = FileRecordSector(second, 0x38, s, second.u8(0x0D));
+    // The copy in use holds a cluster size and a record size.
+    uint32_t spc = 0, recordSectors = 0;
+    auto usable = [&](ByteView copy) {
+        spc = copy.u8(0x0D);
+        return ValidClusterSize(spc) && MftRecordSectors(copy, spc, recordSectors);
+    };
+    ByteView boot;
+    if (haveFirst && usable(a)) boot = a;
+    else if (backupCopy() && usable(b)) boot = b;
+    else return 0;
+    // The MFT and its mirror where that copy says, else where the other says.
+    bool fromFirst = boot.data() == a.data();
+    auto locate = [&](size_t field) {
+        uint32_t sector = FileRecordSector(boot, field, s, spc);
+        if (sector != 0 || !(fromFirst ? backupCopy() : haveFirst)) return sector;
+        ByteView other = fromFirst ? b : a;
+        return FileRecordSector(other, field, s, other.u8(0x0D));
+    };
+    uint32_t mft = locate(0x30), mirror = locate(0x38);
     if (mft == 0 && mirror == 0) return 0;
 
     VolumeGeometry& g = theJob.jobGeometry;

@@ -96,9 +96,9 @@ ScanEnd RunNtfsQuickScan(FoundItemStore& store, ScanProgress& progress) {
     Record record{};
     uint32_t number = 0;
     for (const Run& run : theMftExtents) {
-        for (uint32_t offset = 0; offset < run.sectors; offset += kSectorsPerMftRecord, ++number) {
+        for (uint64_t offset = 0; offset < run.sectors; offset += kSectorsPerMftRecord, ++number) {
             if (!progress.SafePoint()) return ScanEnd::Cancelled;
-            uint32_t sector = run.startSector + offset;
+            auto sector = static_cast<uint32_t>(run.startSector + offset);
             ReadSectors(JobDevice(), sector, kSectorsPerMftRecord, record.data());
             done += kSectorsPerMftRecord;
             int32_t before = store.folderCount + store.fileCount;

@@ -3,6 +3,8 @@
 #include "app/recovery_job.h"
 #include "fat/fat_volume.h"
 #include "sectors/byte_view.h"
+
+#include <algorithm>
 #include "sectors/sector_source.h"
 
 #include <array>
@@ -137,6 +139,28 @@ void CollectDataRuns(uint32_t volumeStart, uint32_t recordSector, uint32_t spc, 
         uint32_t sector = MftRecordSector(number);
         if (sector == 0 || !ReadRecord(sector, extension)) break;
         DecodeFirstData(extension, volumeStart, spc, runs);
+    }
+}
+
+// A damaged run list may name far more sectors than the volume holds: keep
+// only what lies before the job's range end, and no more sectors in all than
+// the volume has, so that a walk over the table ends with the volume. The
+// table ends at the first run cut short (record numbers after it would be
+// wrong).
+void ClipToVolume(RunTable& runs, uint32_t volumeStart) {
+    uint64_t end = theJob.rangeEnd;
+    if (end <= volumeStart) return;
+    uint64_t room = end - volumeStart;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        Run& run = runs[i];
+        uint64_t inside = run.startSector == 0 ? room : run.startSector < end ? end - run.startSector : 0;
+        uint64_t kept = std::min<uint64_t>({run.sectors, inside, room});
+        if (kept < run.sectors) {
+            run.sectors = static_cast<uint32_t>(kept);
+            runs.resize(kept == 0 ? i : i + 1);
+            return;
+        }
+        room -= kept;
     }
 }
 
@@ -281,7 +305,8 @@ void DecodeMappingPairs(const uint8_t* attributeData, size_t attributeLength, si
         uint32_t length = 0;
         for (size_t i = 0; i < std::min<size_t>(lengthBytes, 4); ++i)
             length |= uint32_t{attribute.u8(offset + 1 + i)} << (8 * i);
-        Run run{0, length * spc};
+        // A damaged length may name more sectors than 32 bits hold: saturate.
+        Run run{0, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{length} * spc, UINT32_MAX))};
         if (offsetBytes > 0) {
             size_t used = std::min<size_t>(offsetBytes, 4);
             uint32_t value = 0;
@@ -305,6 +330,7 @@ void BuildMftExtentTable(uint32_t volumeStart, uint32_t mftSector, uint32_t spc)
     // runs decoded before them.
     theMftExtents.clear();
     CollectDataRuns(volumeStart, mftSector, spc, theMftExtents);
+    ClipToVolume(theMftExtents, volumeStart);
 }
 
 uint32_t MftRecordSector(uint32_t record) {

@@ -76,9 +76,13 @@ private:
 std::optional<PartitionEntry> SingleVolume(const uint8_t* sector0) {
     ByteView boot(sector0, kSectorSize);
     std::optional<PartitionEntry> volume;
-    if (boot.matches(0x39, "16")) volume = PartitionEntry{"FAT16", 0, boot.u32(0x20), 0};
-    if (boot.matches(0x55, "32")) volume = PartitionEntry{"FAT32", 0, boot.u32(0x20), 0};
-    if (boot.matches(3, "NTFS")) volume = PartitionEntry{"NTFS", 0, boot.u32(0x28), 0};
+    // Small FAT volumes keep their total in the 16-bit field at 0x13 and 0 at 0x20.
+    uint32_t fatTotal = boot.u32(0x20) != 0 ? boot.u32(0x20) : boot.u16(0x13);
+    if (boot.matches(0x39, "12")) volume = PartitionEntry{"FAT12", 0, fatTotal, 0};
+    if (boot.matches(0x39, "16")) volume = PartitionEntry{"FAT16", 0, fatTotal, 0};
+    if (boot.matches(0x55, "32")) volume = PartitionEntry{"FAT32", 0, fatTotal, 0};
+    // The NTFS total leaves out the backup boot sector, which follows it.
+    if (boot.matches(3, "NTFS")) volume = PartitionEntry{"NTFS", 0, boot.u32(0x28) + 1, 0};
     return volume;
 }
 

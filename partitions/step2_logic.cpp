@@ -119,7 +119,7 @@ void ResetStep2Fields() {
 
 Step2Outcome Step2Next(const Step2Choice& choice) {
     const std::string first = choice.values.empty() ? std::string() : choice.values[0];
-    bool wholeDisk = !(first == "FAT32" || first == "FAT16" || first == "NTFS");
+    bool wholeDisk = !(first == "FAT32" || first == "FAT16" || first == "FAT12" || first == "NTFS");
     if (!wholeDisk) {
         uint32_t start = 0, end = 0;
         if (choice.values.size() < 4 || !ParseSector(choice.values[2], start)) {
@@ -153,7 +153,7 @@ Step2Outcome Step2Next(const Step2Choice& choice) {
 
     theJob.jobDiskNumber = theJob.diskNumber;
     const std::string& fs = theJob.fileSystemName;
-    if (fs == "FAT32" || fs == "FAT16") ValidateFatBootSector(fs, theJob.rangeStart);
+    if (fs == "FAT32" || fs == "FAT16" || fs == "FAT12") ValidateFatBootSector(fs, theJob.rangeStart);
     else if (fs == "NTFS") ValidateNtfsBootSector();
 
     if (theJob.jobMode == kJobImaging || theJob.jobMode == kJobRaw) return Step2Outcome::PartitionRange;

@@ -16,8 +16,15 @@ expected="1   Partition - 1 ( FAT16 )    FAT16          2048        34816  16 MB
 4   Partition - 4 ( NTFS )     NTFS         129024       159744  15 MB"
 diff -u <(echo "$expected") <(tail -n +2 "$work/list.txt") || fail "partitions.img listing"
 
-"$cli" partitions "$fixtures/fat32.img" | tail -n +2 | grep -q '^1   Partition - 1 ( FAT32 )    FAT32             0        81920  40 MB$' ||
-    fail "a volume without a table is partition 1"
+# A volume without a table is partition 1, ending at its own total: FAT12 and
+# small FAT16 volumes keep the total in the 16-bit field, NTFS keeps its backup
+# boot sector just after the sectors it counts.
+for want in "fat32.img:FAT32:81920" "fat16.img:FAT16:32768" "fat12.img:FAT12:2880" "ntfs.img:NTFS:131072"; do
+    IFS=: read -r img fs end <<< "$want"
+    "$cli" partitions "$fixtures/$img" | tail -n +2 |
+        grep -Eq "^1   Partition - 1 \( $fs \) +$fs +0 +$end " || fail "$img is one $fs volume ending at $end"
+done
+"$cli" scan "$fixtures/fat12.img" --partition 1 | grep -q "FAT12\|\[File\]" || fail "a floppy image scans through Step 2"
 
 if command -v mmls > /dev/null; then
     for img in partitions.img sample-disk.img; do

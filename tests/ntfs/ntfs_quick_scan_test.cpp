@@ -10,6 +10,8 @@
 #include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -31,13 +33,14 @@ protected:
         platform::SetDiskListOverride(std::nullopt);
         theMftExtents.clear();
     }
-    // Step 2's validation and Step 3's preparation for a volume at sector 0
-    // whose backup boot sector is its last sector.
+    // Step 2's validation and Step 3's preparation for a volume that fills
+    // its disk, its backup boot sector in the disk's last sector.
     bool Prepare(const std::string& path) {
         platform::SetDiskListOverride(std::vector<std::string>{path});
+        SetDeviceBackend(nullptr);  // no handle kept from an earlier disk
         theJob.fileSystemName = "NTFS";
         theJob.rangeStart = 0;
-        theJob.rangeEnd = std::filesystem::file_size(path) / kSectorSize - 1;
+        theJob.rangeEnd = std::filesystem::file_size(path) / kSectorSize;
         if (!ValidateNtfsBootSector()) return false;
         theJob.workerGeometry = theJob.jobGeometry;
         theJob.workerGeometry.fileSystemName = "NTFS";
@@ -135,6 +138,52 @@ TEST_F(NtfsFixtureTest, RunListsOfFragmentedAndSparseFiles) {
     EXPECT_TRUE(hasSparse);
     EXPECT_EQ(total(sparse), 10485760u / kSectorSize);
     EXPECT_TRUE(BuildFileRunList(0, FileSector(u"tiny.txt"), g.sectorsPerCluster).empty());  // resident
+}
+
+TEST_F(NtfsFixtureTest, AHealthyVolumeAtTheDiskEndIsValidatedWithoutReadingPastIt) {
+    ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
+    EXPECT_EQ(prompt.badSectorPrompts, 0);
+}
+
+// A copy of the fixture with $MFT's run list replaced by one run of
+// 0xFFFFFFFF clusters from the same place.
+std::string WithEndlessMftRun(const TempFolder& folder, uint32_t mftSector) {
+    std::string path = folder / "ntfs.img";
+    std::filesystem::copy_file(Fixture("ntfs.img"), path);
+    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+    std::array<uint8_t, kMftRecordSize> record{};
+    io.seekg(std::streamoff{mftSector} * kSectorSize);
+    io.read(reinterpret_cast<char*>(record.data()), record.size());
+    std::array<uint8_t, kMftRecordSize> fixed = record;
+    ApplyFixups(fixed.data(), fixed.size());
+    size_t data = 0;
+    EXPECT_EQ(FindDataAttribute(fixed.data(), data), 2);
+    size_t pairs = data + (record[data + 0x20] | record[data + 0x21] << 8);
+    uint32_t lcn = mftSector / 8;
+    EXPECT_LT(lcn, 0x80u);  // one byte, positive
+    const uint8_t run[] = {0x14, 0xFF, 0xFF, 0xFF, 0xFF, uint8_t(lcn), 0x00};
+    EXPECT_LE(pairs + sizeof run, data + (fixed[data + 4] | fixed[data + 5] << 8));  // inside the attribute
+    std::memcpy(record.data() + pairs, run, sizeof run);
+    io.seekp(std::streamoff{mftSector} * kSectorSize);
+    io.write(reinterpret_cast<const char*>(record.data()), record.size());
+    return path;
+}
+
+TEST_F(NtfsFixtureTest, AnMftRunLongerThanTheVolumeEndsWithTheVolume) {
+    ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
+    ASSERT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    std::multiset<std::string> healthy = Listing(store);
+    uint32_t mftSector = theJob.jobGeometry.mftSector;
+
+    TempFolder folder;
+    std::string damaged = WithEndlessMftRun(folder, mftSector);
+    store.ClearFoundItems();
+    ASSERT_TRUE(Prepare(damaged));
+    uint64_t sectors = 0;
+    for (const ::Run& r : theMftExtents) sectors += r.sectors;
+    EXPECT_EQ(sectors, theJob.rangeEnd - mftSector);  // cut at the volume's end
+    ASSERT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    EXPECT_EQ(Listing(store), healthy);
 }
 
 TEST_F(NtfsFixtureTest, ADamagedBootSectorIsReadFromItsBackup) {
