@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -32,18 +33,18 @@ std::string JsonDate(const FoundTimes& times, DateColumn column, bool ntfs) {
 }
 
 // The "/"-separated path of the folder with this id from the root; empty
-// when its parent chain does not reach the root.
+// when its parent chain does not reach the root. Linear in the path's length.
 std::string FolderPath(const FoundItemStore& store, uint32_t id, uint16_t number, bool ntfs) {
-    std::string path;
-    std::unordered_set<uint32_t> seen;
+    std::vector<const FoundFolder*> chain;
     while (id != RootId(ntfs)) {
         int64_t index = store.FindFolder(id, number);
-        if (index < 0 || !seen.insert(id).second) return {};
-        const FoundFolder& folder = store.Folders()[static_cast<size_t>(index)];
-        std::string name = DisplayName(folder.shortName, folder.longName);
-        path = path.empty() ? name : name + "/" + path;
-        id = folder.parentId;
+        if (index < 0 || chain.size() >= store.Folders().size()) return {};
+        chain.push_back(&store.Folders()[static_cast<size_t>(index)]);
+        id = chain.back()->parentId;
     }
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path += (path.empty() ? "" : "/") + DisplayName((*it)->shortName, (*it)->longName);
     return path;
 }
 
@@ -57,17 +58,31 @@ void PrintRow(const Record& r, bool folder, uint64_t size, uint32_t id, bool ntf
         << ListDate(r.times, DateColumn::Accessed, ntfs) << "  id " << id << '\n';
 }
 
-void PrintChildren(const FoundItemStore& store, uint32_t parentId, bool ntfs, int depth,
-                   std::unordered_set<uint32_t>& shown, std::ostream& out) {
-    for (uint32_t index : store.ChildFolders(parentId)) {
-        const FoundFolder& folder = store.Folders()[index];
-        if (folder.fileSystemNumber != store.currentFileSystem || !shown.insert(folder.ownId).second) continue;
-        PrintRow(folder, true, 0, folder.ownId, ntfs, depth, out);
-        PrintChildren(store, folder.ownId, ntfs, depth + 1, shown, out);
-    }
-    for (uint32_t index : store.ChildFiles(parentId)) {
-        const FoundFile& file = store.Files()[index];
-        PrintRow(file, false, file.size, file.serial, ntfs, depth, out);
+// Depth first without recursion: a folder's subfolders (each followed by
+// what it holds), then its files.
+void PrintChildren(const FoundItemStore& store, uint32_t rootId, bool ntfs, std::ostream& out) {
+    struct Frame {
+        uint32_t id;
+        size_t nextFolder;
+    };
+    std::unordered_set<uint32_t> shown{rootId};
+    std::vector<Frame> stack{{rootId, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        int depth = static_cast<int>(stack.size());
+        const std::vector<uint32_t>& folders = store.ChildFolders(frame.id);
+        if (frame.nextFolder < folders.size()) {
+            const FoundFolder& folder = store.Folders()[folders[frame.nextFolder++]];
+            if (folder.fileSystemNumber != store.currentFileSystem || !shown.insert(folder.ownId).second) continue;
+            PrintRow(folder, true, 0, folder.ownId, ntfs, depth, out);
+            stack.push_back({folder.ownId, 0});
+            continue;
+        }
+        for (uint32_t index : store.ChildFiles(frame.id)) {
+            const FoundFile& file = store.Files()[index];
+            PrintRow(file, false, file.size, file.serial, ntfs, depth, out);
+        }
+        stack.pop_back();
     }
 }
 
@@ -75,8 +90,7 @@ void PrintChildren(const FoundItemStore& store, uint32_t parentId, bool ntfs, in
 
 void PrintFoundTree(const FoundItemStore& store, bool ntfs, std::ostream& out) {
     out << "Root\n";
-    std::unordered_set<uint32_t> shown{RootId(ntfs)};
-    PrintChildren(store, RootId(ntfs), ntfs, 1, shown, out);
+    PrintChildren(store, RootId(ntfs), ntfs, out);
 }
 
 void PrintFoundJson(const FoundItemStore& store, bool ntfs, std::ostream& out) {

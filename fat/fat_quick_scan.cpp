@@ -117,5 +117,6 @@ ScanEnd RunFatQuickScan(FoundItemStore& store, ScanProgress& progress) {
         }
     }
 
+    store.HangUnreachedUnderLost(0, 0);
     return EndQuickScan(store.folderCount + store.fileCount, progress);
 }

@@ -36,8 +36,10 @@ std::string FolderTree::Label(size_t node) const {
 }
 
 std::string FolderTree::Path(size_t node) const {
+    std::vector<size_t> chain;
+    for (size_t at = node; at != 0; at = m_nodes[at].parent) chain.push_back(at);
     std::string path;
-    for (size_t at = node; at != 0; at = m_nodes[at].parent) path = path.empty() ? Label(at) : Label(at) + "/" + path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) path += (path.empty() ? "" : "/") + Label(*it);
     return path;
 }
 

@@ -222,10 +222,73 @@ void FoundItemStore::AdoptOrphans(int32_t chosen, uint32_t rootId, ScanProgress&
         }
         progress.progressValue = Percent(i + 1, count);
     }
-    if (!moved) return;
-    // Many orphans may leave one parent: index the children afresh, once.
-    m_folderChildren.clear();
-    for (uint32_t i = 0; i < count; ++i) m_folderChildren[m_folders[i].parentId].push_back(i);
+    if (moved) {
+        // Many orphans may leave one parent: index the children afresh, once.
+        m_folderChildren.clear();
+        for (uint32_t i = 0; i < count; ++i) m_folderChildren[m_folders[i].parentId].push_back(i);
+    }
+    HangUnreachedUnderLost(number, rootId);  // folders whose parents loop
+}
+
+std::vector<char> FoundItemStore::ReachedFromRoot(uint16_t number, uint32_t rootId) const {
+    std::vector<char> reached(m_folders.size(), 0);
+    std::vector<uint32_t> pending{rootId};
+    while (!pending.empty()) {
+        uint32_t id = pending.back();
+        pending.pop_back();
+        for (uint32_t index : ChildFolders(id)) {
+            const FoundFolder& folder = m_folders[index];
+            if (folder.fileSystemNumber != number || reached[index]) continue;
+            reached[index] = 1;
+            pending.push_back(folder.ownId);
+        }
+    }
+    return reached;
+}
+
+void FoundItemStore::AddLostFolder(uint16_t number, uint32_t rootId) {
+    if (FindFolder(kLostFolderId, number) >= 0) return;
+    FoundTimes none{};
+    if (rootId == 5) AddFolder("", u"Lost", 'n', rootId, kLostFolderId, 0, none, number);
+    else AddFolder("Lost", u"", 'n', rootId, kLostFolderId, 0, none, number);
+}
+
+void FoundItemStore::HangUnreachedUnderLost(uint16_t number, uint32_t rootId) {
+    Guarded([&] {
+        std::vector<char> reached = ReachedFromRoot(number, rootId);
+        // Each unreached folder's parent chain is walked up once: it ends at a
+        // missing parent (that folder is a top), where it loops (the folder at
+        // which it closes is a top), or at a folder walked before.
+        std::vector<uint32_t> walk(m_folders.size(), 0);  // which walk passed a folder (0: none)
+        std::vector<uint32_t> tops;
+        uint32_t walkNumber = 0;
+        for (uint32_t start = 0; start < m_folders.size(); ++start) {
+            if (m_folders[start].fileSystemNumber != number || reached[start] || walk[start]) continue;
+            ++walkNumber;
+            for (uint32_t at = start;;) {
+                walk[at] = walkNumber;
+                int64_t parent = m_folders[at].parentId == rootId ? -1 : FindFolder(m_folders[at].parentId, number);
+                if (parent < 0 || walk[size_t(parent)] == walkNumber) {
+                    tops.push_back(parent < 0 ? at : uint32_t(parent));
+                    break;
+                }
+                if (walk[size_t(parent)] != 0 || reached[size_t(parent)]) break;
+                at = static_cast<uint32_t>(parent);
+            }
+        }
+        std::vector<uint32_t> orphanFiles;
+        for (uint32_t i = 0; i < m_files.size(); ++i)
+            if (m_files[i].parentId != rootId && FindFolder(m_files[i].parentId, number) < 0) orphanFiles.push_back(i);
+        if (tops.empty() && orphanFiles.empty()) return;
+        AddLostFolder(number, rootId);
+        for (uint32_t top : tops) m_folders[top].parentId = kLostFolderId;
+        for (uint32_t i : orphanFiles) m_files[i].parentId = kLostFolderId;
+        // Many may leave one parent: index the children afresh, once.
+        m_folderChildren.clear();
+        for (uint32_t i = 0; i < m_folders.size(); ++i) m_folderChildren[m_folders[i].parentId].push_back(i);
+        m_fileChildren.clear();
+        for (uint32_t i = 0; i < m_files.size(); ++i) m_fileChildren[m_files[i].parentId].push_back(i);
+    });
 }
 
 std::string DisplayName(const std::string& name8, const std::u16string& name16) {

@@ -159,6 +159,11 @@ public:
     // Re-parents to "Lost" every folder of the file system whose parent is
     // not the root and not a folder of the same file system.
     void AdoptOrphans(int32_t chosen, uint32_t rootId, ScanProgress& progress);
+    // Hangs under "Lost" (added under the root when missing) what the root
+    // does not reach: one folder of each loop of parent links, the top folder
+    // of each chain that ends at a missing parent, and the files whose parent
+    // is missing. Then everything found can be listed and saved.
+    void HangUnreachedUnderLost(uint16_t fileSystemNumber, uint32_t rootId);
 
 private:
     static uint64_t Key(uint32_t ownId, uint16_t fileSystemNumber) {
@@ -166,6 +171,8 @@ private:
     }
     void IndexFolder(uint32_t index);
     void MoveFolderParent(uint32_t index, uint32_t newParent);
+    std::vector<char> ReachedFromRoot(uint16_t fileSystemNumber, uint32_t rootId) const;
+    void AddLostFolder(uint16_t fileSystemNumber, uint32_t rootId);
 
     std::deque<FoundFolder> m_folders;
     std::deque<FoundFile> m_files;

@@ -108,5 +108,6 @@ ScanEnd RunNtfsQuickScan(FoundItemStore& store, ScanProgress& progress) {
         }
     }
 
+    store.HangUnreachedUnderLost(0, kRootRecord);
     return EndQuickScan(store.folderCount + store.fileCount, progress);
 }

@@ -112,4 +112,12 @@ bool SetLastWriteTime(const std::string& path, time_t when) {
     return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
+bool SetLastWriteTime(int fd, time_t when) {
+    struct timespec times[2];
+    times[0].tv_sec = when;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return futimens(fd, times) == 0;
+}
+
 }  // namespace platform

@@ -35,5 +35,7 @@ std::optional<time_t> LocalToUtc(const CalendarTime& local);
 CalendarTime LocalNow();
 // Sets the last-write (and last-access) time of a file.
 bool SetLastWriteTime(const std::string& path, time_t when);
+// The same for an open file.
+bool SetLastWriteTime(int fd, time_t when);
 
 }  // namespace platform

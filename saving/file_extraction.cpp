@@ -7,46 +7,93 @@
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 #include "platform/time_convert.h"
+#include "saving/destination_folder.h"
 #include "sectors/byte_view.h"
 #include "sectors/sector_source.h"
 
 #include <algorithm>
 #include <array>
-#include <fcntl.h>
+#include <climits>
+#include <optional>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace {
 
 constexpr size_t kBlockSectors = 8;
 
-// One destination file open for writing.
-class Destination {
+// The folder a target is written into: the one the saving walk opened, else
+// the target's folder opened now.
+class TargetFolder {
 public:
-    explicit Destination(const std::string& path) : m_fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)) {}
-    ~Destination() { Close(); }
-    bool Ok() const { return m_fd >= 0; }
-    bool Write(const uint8_t* data, size_t length) {
-        while (length > 0) {
-            ssize_t n = write(m_fd, data, length);
-            if (n <= 0) return false;
-            data += n;
-            length -= static_cast<size_t>(n);
-        }
-        return true;
+    explicit TargetFolder(const SaveTarget& target) {
+        if (!target.opened) m_own = DestinationFolder(target.folder);
+        m_folder = target.opened ? target.opened : &m_own;
     }
-    void Close() {
-        if (m_fd >= 0) close(m_fd);
-        m_fd = -1;
-    }
+    const DestinationFolder& operator*() const { return *m_folder; }
+    const DestinationFolder* operator->() const { return m_folder; }
 
 private:
-    int m_fd;
+    DestinationFolder m_own;
+    const DestinationFolder* m_folder = nullptr;
 };
 
 std::string PathOf(const SaveTarget& target) {
     return platform::JoinPath(target.folder, platform::Utf16ToUtf8(target.name));
 }
+
+// "unreadable sectors 100-107, 300": the first few ranges and how many more.
+std::string SectorRangesText(const std::vector<SectorRange>& ranges) {
+    constexpr size_t kShown = 8;
+    std::string text = "unreadable sectors ";
+    for (size_t i = 0; i < std::min(ranges.size(), kShown); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(ranges[i].first);
+        if (ranges[i].last != ranges[i].first) text += "-" + std::to_string(ranges[i].last);
+    }
+    if (ranges.size() > kShown) text += " and " + std::to_string(ranges.size() - kShown) + " more ranges";
+    return text;
+}
+
+// One destination file being written. While it is open the sector source
+// notes the sectors it cannot read; at the end the saving run learns of
+// those and of a write that failed (a full disk), and a file cut short keeps
+// no found time, so that it cannot pass for a whole one.
+class Destination {
+public:
+    Destination(const SaveTarget& target, const TargetFolder& folder, bool replace)
+        : m_path(PathOf(target)), m_fd(folder->CreateFile(platform::Utf16ToUtf8(target.name), replace)) {
+        WatchUnreadableSectors(&m_unreadable);
+    }
+    ~Destination() {
+        WatchUnreadableSectors(nullptr);
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool Ok() const { return m_fd >= 0; }
+    bool Write(const uint8_t* data, size_t length) {
+        while (length > 0 && !m_short) {
+            ssize_t n = write(m_fd, data, length);
+            if (n <= 0) m_short = true;
+            else data += n, length -= static_cast<size_t>(n);
+        }
+        return !m_short;
+    }
+    // Closes the file with the found time `when` (when there is one).
+    void Finish(std::optional<time_t> when, bool interactive) {
+        WatchUnreadableSectors(nullptr);
+        if (when && !m_short) platform::SetLastWriteTime(m_fd, *when);
+        close(m_fd);
+        m_fd = -1;
+        if (!interactive) return;
+        if (m_short) theSavingRun.NoteProblem("Damaged File", m_path, "short write");
+        else if (!m_unreadable.empty()) theSavingRun.NoteProblem("Damaged File", m_path, SectorRangesText(m_unreadable));
+    }
+
+private:
+    std::string m_path;
+    int m_fd;
+    bool m_short = false;
+    std::vector<SectorRange> m_unreadable;
+};
 
 // Opens the destination; when it cannot be created, asks what to do (unless
 // Skip All is in force). Plain mode asks too, and writes nothing whatever the answer.
@@ -80,10 +127,20 @@ void Written(uint64_t bytes, uint64_t fileDone, uint64_t fileSize, bool interact
     UpdateSavingProgress(fileDone, fileSize);
 }
 
+// A name or path the system would refuse: its report text, else empty.
+std::string PathLimitProblem(const std::string& path, const std::string& name) {
+    if (name.size() > NAME_MAX) return "name too long";
+    if (path.size() >= PATH_MAX) return "path too long";
+    return {};
+}
+
 // The per-file steps of the saving run; false: the file is passed over.
-bool PrepareFile(SaveTarget& target, const FoundFile& file, bool interactive) {
+// `replace` tells whether an entry of the chosen name is to be replaced.
+bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile& file, bool interactive,
+                 bool& replace) {
     SavingRun& run = theSavingRun;
     run.skipCurrent = false;
+    replace = !interactive;  // opening a file rewrites the temporary copy
     if (!interactive) return true;
     if (!run.detailsHidden) {
         SavingRun::Texts shown = run.Shown();
@@ -94,21 +151,24 @@ bool PrepareFile(SaveTarget& target, const FoundFile& file, bool interactive) {
     }
     if (!PassesDeletedFilter(file.deleted, theSavingOptions)) return false;
     if (!PassesExtensionFilter(target.name, theSavingOptions)) return false;
-    if (platform::FileExists(PathOf(target)) || platform::FolderExists(PathOf(target))) {
+    std::string limit = PathLimitProblem(PathOf(target), platform::Utf16ToUtf8(target.name));
+    if (!limit.empty()) {
+        run.NoteProblem("Not Saved", PathOf(target), limit);
+        return false;
+    }
+    if (folder->Holds(platform::Utf16ToUtf8(target.name))) {
         ReplaceChoice choice = run.replaceChoice;
         if (choice != ReplaceChoice::NoToAll && choice != ReplaceChoice::RenameAll && choice != ReplaceChoice::YesToAll) {
             choice = CurrentPrompt().AskReplace();
             run.replaceChoice = choice;
-        } else if (choice == ReplaceChoice::YesToAll) {
-            platform::ClearReadOnly(PathOf(target));
         }
         if (choice == ReplaceChoice::No || choice == ReplaceChoice::NoToAll) {
             run.bytesCopied += file.size;
             return false;
         }
+        replace = choice == ReplaceChoice::Yes || choice == ReplaceChoice::YesToAll;
         // Every numbered name taken: the file is not written, never overwritten.
-        if ((choice == ReplaceChoice::Rename || choice == ReplaceChoice::RenameAll) && !MakeUniqueName(target))
-            return false;
+        if (!replace && !MakeUniqueName(target)) return false;
     }
     ++run.filesSaved;
     return true;
@@ -132,9 +192,26 @@ bool CopySectors(Destination& out, uint32_t sector, uint32_t sectors, uint32_t s
     return true;
 }
 
-// The local calendar time as the instant to set.
-void SetLocalTime(const std::string& path, const platform::CalendarTime& local) {
-    if (auto when = platform::LocalToUtc(local)) platform::SetLastWriteTime(path, *when);
+// The instant of a DOS date and time (local clock time); nothing for an
+// invalid one: day 0 or past the month's end, hour above 23, minute above 59.
+// Month 0 is taken as December.
+std::optional<time_t> DosInstant(uint16_t dosDate, uint16_t dosTime) {
+    platform::CalendarTime t;
+    t.year = (dosDate >> 9) + 1980;
+    t.month = (dosDate >> 5) & 0x0F;
+    if (t.month == 0 || t.month > 12) t.month = 12;
+    t.day = dosDate & 0x1F;
+    t.hour = dosTime >> 11;
+    t.minute = (dosTime >> 5) & 0x3F;
+    t.second = 0;
+    uint16_t repaired = static_cast<uint16_t>((dosDate & ~0x01E0) | (t.month << 5));
+    if (!platform::DosDateTimeToCalendar(repaired, static_cast<uint16_t>(dosTime & ~0x1F))) return std::nullopt;
+    return platform::LocalToUtc(t);
+}
+
+// An NTFS time taken as local clock time.
+std::optional<time_t> FileTimeInstant(uint64_t fileTime) {
+    return platform::LocalToUtc(platform::FileTimeToCalendar(fileTime));
 }
 
 }  // namespace
@@ -154,13 +231,13 @@ std::u16string DisplayNameOf(const std::string& name8, const std::u16string& nam
 }
 
 bool MakeUniqueName(SaveTarget& target) {
+    TargetFolder folder(target);
     size_t dot = target.name.rfind(u'.');
     for (int n = 0; n <= 9999; ++n) {
         std::u16string number = platform::Utf8ToUtf16(std::to_string(n));
         std::u16string candidate = dot == std::u16string::npos ? target.name + number
                                                                 : target.name.substr(0, dot) + number + target.name.substr(dot);
-        std::string path = platform::JoinPath(target.folder, platform::Utf16ToUtf8(candidate));
-        if (!platform::FileExists(path) && !platform::FolderExists(path)) {
+        if (!folder->Holds(platform::Utf16ToUtf8(candidate))) {
             target.name = candidate;
             return true;
         }
@@ -169,22 +246,11 @@ bool MakeUniqueName(SaveTarget& target) {
 }
 
 void SetSavedFileTime(const std::string& path, uint16_t dosDate, uint16_t dosTime) {
-    platform::CalendarTime t;
-    t.year = (dosDate >> 9) + 1980;
-    t.month = (dosDate >> 5) & 0x0F;
-    if (t.month == 0 || t.month > 12) t.month = 12;
-    t.day = dosDate & 0x1F;
-    t.hour = dosTime >> 11;
-    t.minute = (dosTime >> 5) & 0x3F;
-    t.second = 0;
-    // Day 0, a day past the month's end, hour above 23 or minute above 59: no time to set.
-    uint16_t repaired = static_cast<uint16_t>((dosDate & ~0x01E0) | (t.month << 5));
-    if (!platform::DosDateTimeToCalendar(repaired, static_cast<uint16_t>(dosTime & ~0x1F))) return;
-    SetLocalTime(path, t);
+    if (auto when = DosInstant(dosDate, dosTime)) platform::SetLastWriteTime(path, *when);
 }
 
 void SetSavedFileTime(const std::string& path, uint64_t fileTime) {
-    SetLocalTime(path, platform::FileTimeToCalendar(fileTime));
+    if (auto when = FileTimeInstant(fileTime)) platform::SetLastWriteTime(path, *when);
 }
 
 std::vector<uint32_t> BuildClusterChain(const std::string& fs, uint32_t start, uint32_t fatStart, uint32_t count) {
@@ -223,7 +289,9 @@ std::vector<uint32_t> BuildClusterChain(const std::string& fs, uint32_t start, u
 
 int SaveFatFile(const SaveTarget& given, const FoundFile& file, bool interactive) {
     SaveTarget target = given;
-    if (!PrepareFile(target, file, interactive)) return 0;
+    TargetFolder folder(target);
+    bool replace = false;
+    if (!PrepareFile(target, folder, file, interactive, replace)) return 0;
     const VolumeGeometry& g = theJob.workerGeometry;
     uint32_t spc = std::max<uint32_t>(g.sectorsPerCluster, 1);
     uint64_t size = static_cast<uint32_t>(file.size);
@@ -242,8 +310,7 @@ int SaveFatFile(const SaveTarget& given, const FoundFile& file, bool interactive
         case FatSavingMode::Fat2: tryCopy(g.fat2Start); break;
         case FatSavingMode::Contiguous: break;
     }
-    std::string path = PathOf(target);
-    Destination out(path);
+    Destination out(target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     uint64_t done = 0;
     uint32_t cluster = file.ownId;
@@ -251,27 +318,23 @@ int SaveFatFile(const SaveTarget& given, const FoundFile& file, bool interactive
         if (k > 0) cluster = chain.empty() ? cluster + 1 : chain[k];
         if (!CopySectors(out, ClusterSector(g, cluster), spc, spc, false, size, done, interactive)) break;
     }
-    out.Close();
-    SetSavedFileTime(path, static_cast<uint16_t>(file.times[0]), static_cast<uint16_t>(file.times[1]));
+    out.Finish(DosInstant(static_cast<uint16_t>(file.times[0]), static_cast<uint16_t>(file.times[1])), interactive);
     if (interactive && done >= size) theSavingRun.currentPercent = 100;
     return 1;
 }
 
 int SaveNtfsFile(const SaveTarget& given, const FoundFile& file, uint32_t recordSector, bool interactive) {
     SaveTarget target = given;
-    if (!PrepareFile(target, file, interactive)) return 0;
+    TargetFolder folder(target);
+    bool replace = false;
+    if (!PrepareFile(target, folder, file, interactive, replace)) return 0;
     const VolumeGeometry& g = theJob.workerGeometry;
     uint64_t modified = uint64_t{file.times[0]} | uint64_t{file.times[1]} << 32;
-    std::string path = PathOf(target);
-    auto finish = [&](Destination& out) {
-        out.Close();
-        SetSavedFileTime(path, modified);
-        return 1;
-    };
     if (file.size == 0) {
-        Destination out(path);
+        Destination out(target, folder, replace);
         if (!OpenDestination(out, interactive)) return 0;
-        return finish(out);
+        out.Finish(FileTimeInstant(modified), interactive);
+        return 1;
     }
     std::array<uint8_t, kMftRecordSize> record{};
     ReadSectors(JobDevice(), recordSector, kSectorsPerMftRecord, record.data());
@@ -280,19 +343,23 @@ int SaveNtfsFile(const SaveTarget& given, const FoundFile& file, uint32_t record
     if (FindDataAttribute(record.data(), position) == 1) {
         // A resident value starts 24 bytes into its attribute and must end inside the record.
         if (position + file.size + 24 > 1023) return 0;
-        Destination out(path);
+        Destination out(target, folder, replace);
         if (!OpenDestination(out, interactive)) return 0;
         out.Write(record.data() + position + 24, static_cast<size_t>(file.size));
         Written(file.size, file.size, file.size, interactive);
-        return finish(out);
+        out.Finish(FileTimeInstant(modified), interactive);
+        return 1;
     }
     RunTable runs = BuildFileRunList(theJob.jobGeometry.cluster0Sector, recordSector, g.sectorsPerCluster);
     if (runs.empty()) return 0;
-    return WriteExtents(path, runs, file.size, modified, interactive);
+    target.opened = &*folder;
+    return WriteExtents(target, runs, file.size, modified, interactive, replace);
 }
 
-int WriteExtents(const std::string& path, const RunTable& runs, uint64_t size, uint64_t fileTime, bool interactive) {
-    Destination out(path);
+int WriteExtents(const SaveTarget& target, const RunTable& runs, uint64_t size, uint64_t fileTime, bool interactive,
+                 bool replace) {
+    TargetFolder folder(target);
+    Destination out(target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     uint32_t spc = std::max<uint32_t>(theJob.workerGeometry.sectorsPerCluster, 1);
     uint64_t done = 0;
@@ -303,8 +370,7 @@ int WriteExtents(const std::string& path, const RunTable& runs, uint64_t size, u
             goOn = CopySectors(out, run.startSector + c, spc, spc, run.startSector == 0, size, done, interactive);
         if (!goOn || done >= size) break;
     }
-    out.Close();
-    SetSavedFileTime(path, fileTime);
+    out.Finish(FileTimeInstant(fileTime), interactive);
     return 1;
 }
 

@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+class DestinationFolder;
+
 struct SaveTarget {
     std::string folder;        // the destination folder
     std::u16string name;       // the file's display name, made safe for a path
+    // The folder opened by the saving walk; without it `folder` is opened.
+    const DestinationFolder* opened = nullptr;
 };
 
 // A name read from the medium as a file or folder name that cannot leave its
@@ -25,6 +29,9 @@ std::u16string SafeFileName(const std::u16string& name);
 std::u16string DisplayNameOf(const std::string& name8, const std::u16string& name16);
 
 // 1 written (maybe in part: Skip, Abort, short data), 0 passed over or failed.
+// In the saving run a file whose sectors could not all be read, one cut short
+// by a failed write, and one whose path passes the system's limits are named
+// in the run's problems.
 int SaveFatFile(const SaveTarget& target, const FoundFile& file, bool interactive);
 int SaveNtfsFile(const SaveTarget& target, const FoundFile& file, uint32_t recordSector, bool interactive);
 
@@ -44,8 +51,10 @@ void SetSavedFileTime(const std::string& path, uint64_t fileTime);
 
 // Writes an NTFS file from its runs (start sector 0: a sparse run of zeros),
 // a whole cluster at a time, until its size; runs that end early leave a
-// shorter file. 1 written, 0 when the destination could not be created.
-int WriteExtents(const std::string& path, const RunTable& runs, uint64_t size, uint64_t fileTime, bool interactive);
+// shorter file. With `replace` an entry of the target's name is replaced.
+// 1 written, 0 when the destination could not be created.
+int WriteExtents(const SaveTarget& target, const RunTable& runs, uint64_t size, uint64_t fileTime, bool interactive,
+                 bool replace = false);
 
 // The sector of an NTFS file's record: the one a search recorded, else the
 // record number's place in the MFT.

@@ -4,9 +4,11 @@
 #include "app/report.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
+#include "saving/destination_folder.h"
 #include "saving/file_extraction.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -39,48 +41,83 @@ void CountFolderFiles(uint32_t folderId, const std::string& fs) {
     });
 }
 
-void CountNode(FolderTree& tree, size_t node, const std::string& fs, const std::atomic<bool>& stop) {
-    const FolderNode& n = tree.Node(node);
-    if (stop || (theSavingOptions.filesToSave == FilesToSave::Selected && !n.ticked)) return;
-    if (node == 0) CountFolderFiles(tree.RootId(), fs);
-    for (size_t child : n.children) {
+// Visits the folders of the tree that the walk takes, depth first, each
+// after its parent, without recursion: visit(node) returns false to leave a
+// folder's subtree out, leave(node) runs when its subtree is done.
+template <typename Visit, typename Leave>
+void WalkTakenFolders(FolderTree& tree, Visit visit, Leave leave) {
+    struct Frame {
+        size_t node;
+        size_t next;
+    };
+    std::vector<Frame> stack{{0, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        const std::vector<size_t>& children = tree.Node(frame.node).children;
+        if (frame.next == children.size()) {
+            if (frame.node != 0) leave(frame.node);
+            stack.pop_back();
+            continue;
+        }
+        size_t child = children[frame.next++];
         if (!ItemTakenByOptions(tree.Node(child).ticked, theSavingOptions)) continue;
-        if (IsScannedFileSystem(fs)) CountFolderFiles(tree.FolderId(child), fs);
-        CountNode(tree, child, fs, stop);
+        if (visit(child)) stack.push_back({child, 0});
+        else if (theSavingRun.abort) return;
     }
 }
 
-void SaveFolderFiles(const std::string& folder, uint32_t folderId, const std::string& fs) {
+bool TakesRoot(FolderTree& tree) {
+    return theSavingOptions.filesToSave != FilesToSave::Selected || tree.Node(0).ticked;
+}
+
+void SaveFolderFiles(const DestinationFolder& opened, const std::string& folder, uint32_t folderId,
+                     const std::string& fs) {
     SavingRun& run = theSavingRun;
     if (run.abort || folderId == kLostFolderId) return;
     ForEachTakenFile(folderId, fs, [&](const FoundFile& file) {
-        SaveTarget target{folder, SafeFileName(DisplayNameOf(file.shortName, file.longName))};
+        SaveTarget target{folder, SafeFileName(DisplayNameOf(file.shortName, file.longName)), &opened};
         if (fs == "NTFS") SaveNtfsFile(target, file, RecordSectorOf(file), true);
         else SaveFatFile(target, file, true);
         return !run.abort;
     });
 }
 
-// The folders of the walk: a folder's own files, then its subfolders.
-void SaveNode(FolderTree& tree, size_t node, const std::string& folder, const std::string& fs) {
-    SavingRun& run = theSavingRun;
-    const FolderNode& n = tree.Node(node);
-    if (theSavingOptions.filesToSave == FilesToSave::Selected && !n.ticked) return;
-    if (node == 0) {
-        platform::CreateFolderPath(folder);
-        SaveFolderFiles(folder, tree.RootId(), fs);
+// The folders of the open path below the destination. Folders up to
+// kKeptOpen deep stay open while their subtrees are saved; deeper ones are
+// reached again from the deepest open one (a deep tree must not use up the
+// process's descriptors).
+class OpenPath {
+public:
+    static constexpr size_t kKeptOpen = 64;
+    explicit OpenPath(const std::string& destination) : m_path(destination) { m_open.emplace_back(destination); }
+
+    const DestinationFolder& Root() const { return m_open.front(); }
+    const std::string& Path() const { return m_path; }
+    // Opens (making it) the folder `name` below the current one.
+    const DestinationFolder* Enter(const std::string& name) {
+        m_lengths.push_back(m_path.size());
+        m_path = platform::JoinPath(m_path, name);
+        m_names.push_back(name);
+        size_t base = m_open.size() - 1;
+        m_current = DestinationFolder(m_open.back(), m_names.begin() + base, m_names.end());
+        if (m_current.Ok() && m_open.size() <= kKeptOpen && m_names.size() == m_open.size())
+            m_open.push_back(std::move(m_current));
+        return m_open.size() > m_names.size() ? &m_open.back() : m_current.Ok() ? &m_current : nullptr;
     }
-    for (size_t child : n.children) {
-        if (run.abort) return;
-        if (!ItemTakenByOptions(tree.Node(child).ticked, theSavingOptions)) continue;
-        std::string name = platform::Utf16ToUtf8(SafeFileName(platform::Utf8ToUtf16(tree.Label(child))));
-        std::string childFolder = platform::JoinPath(folder, name);
-        if (!platform::FolderExists(childFolder)) platform::CreateFolderPath(childFolder);
-        uint32_t id = tree.FolderId(child);
-        if (IsScannedFileSystem(fs) && id != 0) SaveFolderFiles(childFolder, id, fs);
-        SaveNode(tree, child, childFolder, fs);
+    void Leave() {
+        if (m_open.size() > m_names.size()) m_open.pop_back();
+        m_names.pop_back();
+        m_path.resize(m_lengths.back());
+        m_lengths.pop_back();
     }
-}
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_names;   // below the destination
+    std::vector<size_t> m_lengths;      // of m_path before each name
+    std::vector<DestinationFolder> m_open;  // the destination, then the first folders of m_names
+    DestinationFolder m_current;
+};
 
 std::string MinutesSeconds(int64_t seconds) {
     return std::to_string(seconds / 60) + " Min " + std::to_string(seconds % 60) + " Sec";
@@ -114,6 +151,10 @@ void SavingRun::Reset() {
     pausedSeconds = 0;
     elapsedBase = static_cast<int64_t>(std::time(nullptr));
     SetShown(Texts());
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_problems.clear();
+    }
     control.Rearm();
 }
 
@@ -133,12 +174,46 @@ std::string FreeSpaceQuestion(uint64_t bytes) {
 void CountSelection(FolderTree& tree, const std::string& fs, const std::atomic<bool>& stop) {
     theSavingRun.selectedCount = 0;
     theSavingRun.selectedBytes = 0;
-    CountNode(tree, 0, fs, stop);
+    if (!TakesRoot(tree)) return;
+    CountFolderFiles(tree.RootId(), fs);
+    WalkTakenFolders(
+        tree,
+        [&](size_t node) {
+            if (stop) return false;
+            if (IsScannedFileSystem(fs)) CountFolderFiles(tree.FolderId(node), fs);
+            return true;
+        },
+        [](size_t) {});
 }
 
 void SaveSelection(FolderTree& tree, const std::string& fs) {
-    theSavingRun.elapsedBase = static_cast<int64_t>(std::time(nullptr));
-    SaveNode(tree, 0, theSavingRun.destination, fs);
+    SavingRun& run = theSavingRun;
+    run.elapsedBase = static_cast<int64_t>(std::time(nullptr));
+    if (!TakesRoot(tree)) return;
+    OpenPath open(run.destination);
+    if (!open.Root().Ok()) {
+        run.NoteProblem("Not Saved", run.destination, "folder cannot be created");
+        return;
+    }
+    SaveFolderFiles(open.Root(), run.destination, tree.RootId(), fs);
+    WalkTakenFolders(
+        tree,
+        [&](size_t node) {
+            if (run.abort) return false;
+            std::string name = platform::Utf16ToUtf8(SafeFileName(platform::Utf8ToUtf16(tree.Label(node))));
+            std::string path = platform::JoinPath(open.Path(), name);
+            std::string problem = name.size() > NAME_MAX ? "name too long" : path.size() >= PATH_MAX ? "path too long" : "";
+            const DestinationFolder* folder = problem.empty() ? open.Enter(name) : nullptr;
+            if (!folder) {
+                if (problem.empty()) open.Leave();
+                run.NoteProblem("Not Saved", path, problem.empty() ? "folder cannot be created" : problem);
+                return false;
+            }
+            uint32_t id = tree.FolderId(node);
+            if (IsScannedFileSystem(fs) && id != 0) SaveFolderFiles(*folder, open.Path(), id, fs);
+            return true;
+        },
+        [&](size_t) { open.Leave(); });
 }
 
 void UpdateSavingProgress(uint64_t written, uint64_t fileSize) {
@@ -173,8 +248,23 @@ void WriteSavingHeader() {
 }
 
 std::string SavingResult() {
-    return theSavingRun.bytesCopied == theSavingRun.selectedBytes ? "Saving completed successfully."
-                                                                    : "Saving not completed successfully.";
+    size_t problems = theSavingRun.Problems().size();
+    if (problems == 0 && theSavingRun.bytesCopied == theSavingRun.selectedBytes) return "Saving completed successfully.";
+    std::string result = "Saving not completed successfully.";
+    if (problems > 0)
+        result += " " + std::to_string(problems) + (problems == 1 ? " file is" : " files are") +
+                  " damaged or not saved (see the Recovery History).";
+    return result;
+}
+
+void SavingRun::NoteProblem(const std::string& kind, const std::string& path, const std::string& what) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_problems.push_back(kind + " : " + path + " : " + what);
+}
+
+std::vector<std::string> SavingRun::Problems() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_problems;
 }
 
 void WriteSavingReport() {
@@ -189,4 +279,8 @@ void WriteSavingReport() {
     line("Size Copied : " + shown.sizeCopied);
     line("Last Name : " + shown.lastName);
     line("Directory Name : " + shown.directoryName);
+    std::vector<std::string> problems = theSavingRun.Problems();
+    if (problems.empty()) return;
+    line("Damaged Or Not Saved : " + std::to_string(problems.size()));
+    for (const std::string& problem : problems) line(problem);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 
 struct SavingRun {
@@ -42,9 +43,15 @@ struct SavingRun {
     // The state a new destination dialog starts from.
     void Reset();
 
+    // A file damaged on the way ("Damaged File") or not saved at all ("Not
+    // Saved"), with what happened; each is a line of the Recovery History.
+    void NoteProblem(const std::string& kind, const std::string& path, const std::string& what);
+    std::vector<std::string> Problems() const;
+
 private:
     mutable std::mutex m_mutex;
     Texts m_texts;
+    std::vector<std::string> m_problems;
 };
 
 extern SavingRun theSavingRun;
@@ -66,5 +73,7 @@ void UpdateSavingProgress(uint64_t writtenOfFile, uint64_t fileSize);
 
 // Recovery History: the start lines, the run report and its result line.
 void WriteSavingHeader();
-std::string SavingResult();   // "Saving completed successfully." or "Saving not completed successfully."
+// "Saving completed successfully.", or "Saving not completed successfully."
+// followed, when files are damaged or not saved, by how many.
+std::string SavingResult();
 void WriteSavingReport();

@@ -7,6 +7,7 @@
 #include "sectors/device_backend.h"
 #include "sectors/disk32.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::array<std::string, kDeviceNameCount> DeviceNameTable = [] {
@@ -40,7 +41,22 @@ struct CachedHandle {
 CachedHandle deviceHandle;  // keyed by device name
 CachedHandle imageHandle;   // keyed by the image file path as built
 
+std::vector<SectorRange>* watchedUnreadable = nullptr;
+
+void NoteUnreadable(uint64_t first, uint64_t count) {
+    if (!watchedUnreadable || count == 0) return;
+    std::vector<SectorRange>& ranges = *watchedUnreadable;
+    if (!ranges.empty() && ranges.back().last + 1 == first) ranges.back().last = first + count - 1;
+    else ranges.push_back({first, first + count - 1});
+}
+
 void ZeroFill(uint8_t* buffer, uint32_t sectors) { std::memset(buffer, 0, size_t{sectors} * kSectorSize); }
+
+// Zero-fills sectors that could not be read at all, and notes them.
+void Unreadable(uint64_t first, uint8_t* buffer, uint32_t sectors) {
+    ZeroFill(buffer, sectors);
+    NoteUnreadable(first, sectors);
+}
 
 // The remembered answer, or the user's answer to the prompt. True: retry.
 bool AskRetry() {
@@ -52,13 +68,30 @@ bool AskRetry() {
     return action == kBadSectorRetry || action == kBadSectorRetryAll;
 }
 
-// One request: true when every byte arrived. Bytes that did not are zeroed.
-bool ReadRequest(int handle, uint64_t sector, uint32_t count, uint8_t* buffer) {
+// One request: the number of whole sectors that arrived. Bytes that did not
+// are zeroed.
+uint32_t ReadRequest(int handle, uint64_t sector, uint32_t count, uint8_t* buffer) {
     size_t len = size_t{count} * kSectorSize;
     ssize_t n = CurrentDeviceBackend().ReadAt(handle, buffer, len, sector * kSectorSize);
-    size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+    size_t got = n > 0 ? std::min(static_cast<size_t>(n), len) : 0;
     std::memset(buffer + got, 0, len - got);
-    return got == len;
+    return static_cast<uint32_t>(got / kSectorSize);
+}
+
+// A read request with its failure handling: a failed request is taken again
+// sector by sector when `retry()` says so; the sectors that stay unread are
+// noted. `read` returns the whole sectors it delivered.
+template <typename Read, typename Retry>
+bool ReadWithRetry(Read read, Retry retry, uint64_t sector, uint32_t n, uint8_t* at) {
+    uint32_t good = read(sector, n, at);
+    if (good == n) return true;
+    if (!retry()) {
+        NoteUnreadable(sector + good, n - good);
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (read(sector + i, 1, at + size_t{i} * kSectorSize) != 1) NoteUnreadable(sector + i, 1);
+    return false;
 }
 
 // A request that failed is taken again sector by sector when `retry()` says
@@ -106,11 +139,15 @@ int ReadDevice(const std::string& name, uint64_t start, uint32_t count, uint8_t*
     }
     int handle = deviceHandle.handle;
     if (handle < 0) {
-        ZeroFill(buffer, count);
+        Unreadable(start, buffer, count);
         return 0;
     }
-    auto plain = [handle](uint64_t sector, uint32_t n, uint8_t* at) { return ReadRequest(handle, sector, n, at); };
-    return InBlocks(start, count, buffer, WithSectorRetry<uint8_t>(plain, AskRetry), plain, true);
+    auto read = [handle](uint64_t sector, uint32_t n, uint8_t* at) { return ReadRequest(handle, sector, n, at); };
+    auto block = [read](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, AskRetry, sector, n, at); };
+    auto rest = [read](uint64_t sector, uint32_t n, uint8_t* at) {
+        return ReadWithRetry(read, [] { return false; }, sector, n, at);
+    };
+    return InBlocks(start, count, buffer, block, rest, true);
 }
 
 // BIOS drive number of the 9x disk library: 0x80 + N for PhysicalDrive0 to
@@ -124,15 +161,19 @@ int BiosDriveNumber(const std::string& name) {
 int ReadDisk32Device(const std::string& name, uint64_t start, uint32_t count, uint8_t* buffer) {
     int drive = BiosDriveNumber(name);
     if (!disk32 || !disk32->readDisk32 || drive < 0) {
-        ZeroFill(buffer, count);
+        Unreadable(start, buffer, count);
         return 0;
     }
-    auto plain = [&](uint64_t sector, uint32_t n, uint8_t* at) {
-        bool ok = disk32->readDisk32(drive, 0, 0, 1, n, at, static_cast<uint32_t>(sector), 1) != 0;
-        if (!ok) ZeroFill(at, n);
-        return ok;
+    auto read = [&](uint64_t sector, uint32_t n, uint8_t* at) -> uint32_t {
+        if (disk32->readDisk32(drive, 0, 0, 1, n, at, static_cast<uint32_t>(sector), 1) != 0) return n;
+        ZeroFill(at, n);
+        return 0;
     };
-    return InBlocks(start, count, buffer, WithSectorRetry<uint8_t>(plain, AskRetry), plain, false);
+    auto block = [read](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, AskRetry, sector, n, at); };
+    auto rest = [read](uint64_t sector, uint32_t n, uint8_t* at) {
+        return ReadWithRetry(read, [] { return false; }, sector, n, at);
+    };
+    return InBlocks(start, count, buffer, block, rest, false);
 }
 
 // ----- image sets -----
@@ -153,7 +194,8 @@ int OpenImage(const std::string& path, bool reopen) {
 // Reads `count` sectors at `sector` of one image file. An offset beyond the
 // end of the file takes the prompt, with one retry; bytes beyond the end of
 // the file are zeroed.
-PieceResult ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count, uint8_t* buffer) {
+PieceResult ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count, uint8_t* buffer,
+                           uint64_t sourceSector) {
     DeviceBackend& backend = CurrentDeviceBackend();
     uint64_t offset = sector * kSectorSize;
     int handle = OpenImage(path, false);
@@ -163,7 +205,7 @@ PieceResult ReadImagePiece(const std::string& path, uint64_t sector, uint32_t co
         if (handle < 0 || !backend.Size(handle, size)) return PieceResult::NotOpened;
         if (offset <= size) break;
         if (retried || !AskRetry()) {
-            ZeroFill(buffer, count);
+            Unreadable(sourceSector, buffer, count);
             return PieceResult::Failed;
         }
         retried = true;
@@ -171,8 +213,9 @@ PieceResult ReadImagePiece(const std::string& path, uint64_t sector, uint32_t co
     }
     size_t len = size_t{count} * kSectorSize;
     ssize_t n = backend.ReadAt(handle, buffer, len, offset);
-    size_t got = n > 0 ? static_cast<size_t>(n) : 0;
+    size_t got = n > 0 ? std::min(static_cast<size_t>(n), len) : 0;
     std::memset(buffer + got, 0, len - got);
+    NoteUnreadable(sourceSector + got / kSectorSize, count - got / kSectorSize);
     return n < 0 && len > 0 ? PieceResult::Failed : PieceResult::Read;
 }
 
@@ -192,26 +235,27 @@ int ReadImage(uint64_t start, uint32_t count, uint8_t* buffer) {
     uint64_t sector = theJob.imageMultiPart ? start % kImagePartSectors : start;
     std::string path = FindImageFile(theJob.imageMultiPart ? PartName(part) : "Image0.img");
     if (path.empty()) {
-        ZeroFill(buffer, count);
+        Unreadable(start, buffer, count);
         return 0;
     }
     if (!theJob.imageMultiPart || sector + count < kImagePartSectors) {
-        PieceResult result = ReadImagePiece(path, sector, count, buffer);
-        if (result == PieceResult::NotOpened) ZeroFill(buffer, count);
+        PieceResult result = ReadImagePiece(path, sector, count, buffer, start);
+        if (result == PieceResult::NotOpened) Unreadable(start, buffer, count);
         return result == PieceResult::Read ? 1 : 0;
     }
     // The request runs into the next part: split it at the part boundary. A
     // piece whose file cannot be opened is passed over without a prompt.
     uint32_t first = static_cast<uint32_t>(kImagePartSectors - sector);
-    PieceResult result = ReadImagePiece(path, sector, first, buffer);
-    if (result == PieceResult::NotOpened) ZeroFill(buffer, first);
+    PieceResult result = ReadImagePiece(path, sector, first, buffer, start);
+    if (result == PieceResult::NotOpened) Unreadable(start, buffer, first);
     int outcome = result == PieceResult::Read ? 1 : 0;
     if (first == count) return outcome;
     uint8_t* second = buffer + size_t{first} * kSectorSize;
     auto nextPath = platform::FindFileNoCase(theJob.imageFolder, PartName(part + 1));
-    PieceResult next = nextPath ? ReadImagePiece(*nextPath, 0, count - first, second) : PieceResult::NotOpened;
+    PieceResult next =
+        nextPath ? ReadImagePiece(*nextPath, 0, count - first, second, start + first) : PieceResult::NotOpened;
     if (next == PieceResult::NotOpened) {
-        ZeroFill(second, count - first);
+        Unreadable(start + first, second, count - first);
         return outcome;
     }
     return next == PieceResult::Read ? 1 : 0;
@@ -276,3 +320,5 @@ void SetDeviceBackend(DeviceBackend* backend) {
 }
 
 void SetDisk32Library(const Disk32Library* library) { disk32 = library; }
+
+void WatchUnreadableSectors(std::vector<SectorRange>* ranges) { watchedUnreadable = ranges; }

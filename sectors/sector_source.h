@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DeviceBackend;
 struct Disk32Library;
@@ -35,6 +36,16 @@ std::string PhysicalDriveName(int number);
 int ReadSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, void* buffer);
 // Disk-to-disk imaging only; opens the device for writing on every call.
 int WriteSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, const void* data);
+
+// Sectors that no read could deliver (they came back zero-filled), noted
+// while a watch is set: the saving run watches each file it writes. Adjacent
+// sectors are merged into one range.
+struct SectorRange {
+    uint64_t first;
+    uint64_t last;
+};
+// Starts noting into `ranges` (nullptr stops).
+void WatchUnreadableSectors(std::vector<SectorRange>* ranges);
 
 struct ImagePart {
     std::string path;        // folder + "image" + N + ".img"

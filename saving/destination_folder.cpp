@@ -1,0 +1,63 @@
+#include "saving/destination_folder.h"
+
+#include "platform/folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// `name` in the folder `at`, made when missing; a link is refused (ELOOP).
+int OpenOrMake(int at, const std::string& name) {
+    int fd = openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && mkdirat(at, name.c_str(), 0755) == 0)
+        fd = openat(at, name.c_str(), kFolderFlags | O_NOFOLLOW);
+    return fd;
+}
+
+}  // namespace
+
+DestinationFolder::DestinationFolder(const std::string& path) {
+    if (!platform::FolderExists(path)) platform::CreateFolderPath(path);
+    m_fd = open(path.c_str(), kFolderFlags);
+}
+
+DestinationFolder::DestinationFolder(const DestinationFolder& base, std::vector<std::string>::const_iterator first,
+                                     std::vector<std::string>::const_iterator last) {
+    if (!base.Ok()) return;
+    m_fd = dup(base.m_fd);
+    for (auto it = first; it != last && m_fd >= 0; ++it) {
+        int next = OpenOrMake(m_fd, *it);
+        close(m_fd);
+        m_fd = next;
+    }
+}
+
+DestinationFolder::~DestinationFolder() {
+    if (m_fd >= 0) close(m_fd);
+}
+
+DestinationFolder::DestinationFolder(DestinationFolder&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+
+DestinationFolder& DestinationFolder::operator=(DestinationFolder&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = other.m_fd;
+        other.m_fd = -1;
+    }
+    return *this;
+}
+
+bool DestinationFolder::Holds(const std::string& name) const {
+    struct stat st;
+    return Ok() && fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int DestinationFolder::CreateFile(const std::string& name, bool replace) const {
+    if (!Ok()) return -1;
+    if (replace) unlinkat(m_fd, name.c_str(), 0);  // a folder stays, and the create below fails
+    return openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
