@@ -82,10 +82,11 @@ void SaveFolderFiles(const DestinationFolder& opened, const std::string& folder,
     });
 }
 
-// The folders of the open path below the destination. Folders up to
-// kKeptOpen deep stay open while their subtrees are saved; deeper ones are
-// reached again from the deepest open one (a deep tree must not use up the
-// process's descriptors).
+// The folders of the current path below the destination, opened (and made)
+// one by one. The first kKeptOpen stay open while their subtrees are saved;
+// a deeper one is reached from its parent when that is the folder opened
+// last, else again from the deepest open one, so that a deep tree neither
+// uses up the process's descriptors nor walks its whole path per folder.
 class OpenPath {
 public:
     static constexpr size_t kKeptOpen = 64;
@@ -93,30 +94,40 @@ public:
 
     const DestinationFolder& Root() const { return m_open.front(); }
     const std::string& Path() const { return m_path; }
-    // Opens (making it) the folder `name` below the current one.
+    // The folder `name` below the current one; nullptr when it cannot be
+    // made or opened (Leave it all the same).
     const DestinationFolder* Enter(const std::string& name) {
         m_lengths.push_back(m_path.size());
         m_path = platform::JoinPath(m_path, name);
         m_names.push_back(name);
-        size_t base = m_open.size() - 1;
-        m_current = DestinationFolder(m_open.back(), m_names.begin() + base, m_names.end());
-        if (m_current.Ok() && m_open.size() <= kKeptOpen && m_names.size() == m_open.size())
-            m_open.push_back(std::move(m_current));
-        return m_open.size() > m_names.size() ? &m_open.back() : m_current.Ok() ? &m_current : nullptr;
+        size_t depth = m_names.size();
+        bool fromLast = m_last.Ok() && m_lastDepth + 1 == depth;
+        size_t from = fromLast ? depth - 1 : m_open.size() - 1;
+        DestinationFolder folder(fromLast ? m_last : m_open.back(), m_names.begin() + from, m_names.end());
+        if (!folder.Ok()) return nullptr;
+        if (m_open.size() == depth && depth <= kKeptOpen) {
+            m_open.push_back(std::move(folder));
+            return &m_open.back();
+        }
+        m_last = std::move(folder);
+        m_lastDepth = depth;
+        return &m_last;
     }
     void Leave() {
         if (m_open.size() > m_names.size()) m_open.pop_back();
         m_names.pop_back();
+        if (m_lastDepth > m_names.size()) m_last = DestinationFolder();
         m_path.resize(m_lengths.back());
         m_lengths.pop_back();
     }
 
 private:
     std::string m_path;
-    std::vector<std::string> m_names;   // below the destination
-    std::vector<size_t> m_lengths;      // of m_path before each name
+    std::vector<std::string> m_names;       // below the destination
+    std::vector<size_t> m_lengths;          // of m_path before each name
     std::vector<DestinationFolder> m_open;  // the destination, then the first folders of m_names
-    DestinationFolder m_current;
+    DestinationFolder m_last;               // the deep folder opened last, m_lastDepth names down
+    size_t m_lastDepth = 0;
 };
 
 std::string MinutesSeconds(int64_t seconds) {

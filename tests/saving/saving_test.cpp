@@ -6,11 +6,14 @@
 #include "app/recovery_job.h"
 #include "platform/device_paths.h"
 #include "support/memory_disk_test.h"
+#include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
 
+#include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -193,6 +196,94 @@ TEST_F(ClusterChainTest, SkipLeavesAPartialFileWithTheFoundTime) {
     EXPECT_LT(st.st_size, 10000);
     EXPECT_EQ(st.st_mtime, 1204736940);
     EXPECT_EQ(theSavingRun.bytesCopied, static_cast<uint64_t>(st.st_size));
+}
+
+}  // namespace
+
+namespace {
+
+// A store of one root file "a.txt" (cluster 10, 2 KiB) and a folder "Sub"
+// holding "b.txt", over a FAT16 geometry of one sector a cluster, saved with
+// every file taken.
+class SavingWalkTest : public ClusterChainTest {
+protected:
+    void SetUp() override {
+        ClusterChainTest::SetUp();
+        theStore.ClearFoundItems();
+        FoundTimes times{};
+        theStore.AddFile("", u"a.txt", 'n', 2048, 0, 0, 10, 0, times);
+        theStore.AddFolder("", u"Sub", 'n', 0, 20, 0, times, 0);
+        theStore.AddFile("", u"b.txt", 'n', 10, 0, 20, 30, 0, times);
+        theJob.workerGeometry = {1, 1, 0, 0, 0, 0, 1, 2, "FAT16"};
+        theSavingRun.Reset();
+        theSavingRun.destination = folder / "dest";
+        theSavingOptions = SavingOptions();
+        theSavingOptions.filesToSave = FilesToSave::All;
+        mkdir(theSavingRun.destination.c_str(), 0755);
+    }
+    void TearDown() override {
+        theStore.ClearFoundItems();
+        theSavingOptions = SavingOptions();
+        ClusterChainTest::TearDown();
+    }
+    void Save() {
+        FolderTree tree(theStore, 0, 0);
+        SaveSelection(tree, "FAT16");
+    }
+    bool IsFile(const std::string& path) {
+        struct stat st {};
+        return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+
+    TempFolder folder;
+    ScriptedPrompt prompt;
+};
+
+TEST_F(SavingWalkTest, LinksInTheDestinationAreClashesNeverWrittenThrough) {
+    std::string dest = theSavingRun.destination;
+    mkdir((folder / "elsewhere").c_str(), 0755);
+    ASSERT_EQ(symlink((folder / "outside.txt").c_str(), (dest + "/a.txt").c_str()), 0);  // dangling
+    ASSERT_EQ(symlink((folder / "elsewhere").c_str(), (dest + "/Sub").c_str()), 0);
+
+    theSavingRun.replaceChoice = ReplaceChoice::RenameAll;
+    Save();
+    EXPECT_TRUE(IsFile(dest + "/a0.txt"));  // the link is a name taken
+    theSavingRun.Reset();
+    theSavingRun.destination = dest;
+    theSavingRun.replaceChoice = ReplaceChoice::YesToAll;
+    Save();
+    EXPECT_TRUE(IsFile(dest + "/a.txt"));  // the link itself is replaced
+    EXPECT_FALSE(std::ifstream(folder / "outside.txt").good());
+    EXPECT_FALSE(std::ifstream(folder / "elsewhere/b.txt").good());
+    EXPECT_EQ(theSavingRun.Problems(),
+              std::vector<std::string>{"Not Saved : " + dest + "/Sub : folder cannot be created"});
+}
+
+TEST_F(SavingWalkTest, UnreadableSectorsAndNamesTooLongAreReportedAndTheRunGoesOn) {
+    device.failing = {11, 12};  // inside a.txt (clusters 10 to 13)
+    theStore.AddFile("", std::u16string(NAME_MAX + 1, u'x'), 'n', 10, 0, 0, 40, 0, FoundTimes{});
+    Save();
+    std::string dest = theSavingRun.destination;
+    EXPECT_TRUE(IsFile(dest + "/a.txt"));
+    EXPECT_TRUE(IsFile(dest + "/Sub/b.txt"));
+    EXPECT_EQ(theSavingRun.Problems(),
+              (std::vector<std::string>{"Damaged File : " + dest + "/a.txt : unreadable sectors 11-12",
+                                        "Not Saved : " + dest + "/" + std::string(NAME_MAX + 1, 'x') +
+                                            " : name too long"}));
+    EXPECT_EQ(SavingResult(),
+              "Saving not completed successfully. 2 files are damaged or not saved (see the Recovery History).");
+}
+
+TEST_F(SavingWalkTest, ADeepTreeIsSavedUpToThePathLimitInLinearTime) {
+    FoundTimes times{};
+    uint32_t depth = 10000;
+    for (uint32_t i = 1; i <= depth; ++i) theStore.AddFolder("d", u"", 'n', i == 1 ? 0 : 100 + i - 1, 100 + i, 0, times, 0);
+    theStore.AddFile("", u"deep.txt", 'n', 10, 0, 100 + depth, 50, 0, times);
+    Save();
+    std::vector<std::string> problems = theSavingRun.Problems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find(" : path too long"), std::string::npos);
+    EXPECT_TRUE(IsFile(theSavingRun.destination + "/Sub/b.txt"));
 }
 
 }  // namespace
