@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "cli/cli_prompt.h"
 #include "cli/commands.h"
+#include "found/found_item_store.h"
 
 #include <clocale>
 #include <iostream>
@@ -37,6 +38,20 @@ const char kUsage[] =
 
 }  // namespace
 
+namespace {
+
+int RunCommand(const std::string& command, const Arguments& rest, CliPrompt& prompt) {
+    if (command == "dump") return RunDump(rest, prompt);
+    if (command == "list") return RunList(rest);
+    if (command == "partitions") return RunPartitions(rest);
+    if (command == "recover") return RunRecover(rest, prompt);
+    if (command == "scan") return RunScanCommand(rest, prompt);
+    std::cerr << "vornix-cli: unknown command '" << command << "' (see vornix-cli --help)\n";
+    return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     Arguments args(argv + 1, argv + argc);
@@ -52,11 +67,7 @@ int main(int argc, char** argv) {
     SetPrompt(&prompt);
     InitialiseJobFacts();
     Arguments rest(args.begin() + 1, args.end());
-    if (args[0] == "dump") return RunDump(rest, prompt);
-    if (args[0] == "list") return RunList(rest);
-    if (args[0] == "partitions") return RunPartitions(rest);
-    if (args[0] == "recover") return RunRecover(rest, prompt);
-    if (args[0] == "scan") return RunScanCommand(rest, prompt);
-    std::cerr << "vornix-cli: unknown command '" << args[0] << "' (see vornix-cli --help)\n";
-    return 2;
+    int code = 2;
+    WithMemoryGuard([&] { code = RunCommand(args[0], rest, prompt); });
+    return code;
 }

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -191,3 +192,14 @@ std::string DisplayName(const std::string& name8, const std::u16string& name16);
 // Ends the program after "Out Of Memory" (store records) or "Not Enough
 // Memory" (cluster lists) under the program's message caption.
 [[noreturn]] void OutOfMemory(const char* text);
+
+// Runs a thread's work; memory running out anywhere in it ends the program
+// after "Not Enough Memory" instead of tearing it down unexplained.
+template <typename Work>
+void WithMemoryGuard(Work work) {
+    try {
+        work();
+    } catch (const std::bad_alloc&) {
+        OutOfMemory("Not Enough Memory");
+    }
+}

@@ -1,5 +1,6 @@
 #include "found/list_control_file_display_dialog.h"
 
+#include "found/found_item_store.h"
 #include "app/prompt.h"
 
 #include <QElapsedTimer>
@@ -27,7 +28,7 @@ void ListControlFileDisplay::Run(QWidget* parent, const QString& title, const Wo
     ScanProgress progress;
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        work(progress);
+        WithMemoryGuard([&] { work(progress); });
         done = true;
     });
     // Short work needs no dialog.

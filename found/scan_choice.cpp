@@ -142,12 +142,12 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
         worker = RunFatQuickScan;
     } else if (kind == WorkerKind::NtfsQuick) {
         const VolumeGeometry& g = theJob.workerGeometry;
-        BuildMftExtentTable(g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
+        WithMemoryGuard([&] { BuildMftExtentTable(g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
         worker = RunNtfsQuickScan;
     }
     if (!worker) return;
     m_thread = std::thread([this, worker, &store, &progress] {
-        worker(store, progress);
+        WithMemoryGuard([&] { worker(store, progress); });
         m_finished = true;
     });
 }

@@ -1,5 +1,6 @@
 #include "saving/saving_dialogs.h"
 
+#include "found/found_item_store.h"
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
@@ -133,7 +134,7 @@ FileSize::FileSize(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tree(
     layout->addWidget(m_stopButton, 0, Qt::AlignRight);
     std::string fs = theJob.fileSystemName;
     m_worker = std::thread([this, fs] {
-        CountSelection(m_tree, fs, m_stop);
+        WithMemoryGuard([&] { CountSelection(m_tree, fs, m_stop); });
         m_done = true;
     });
     auto* timer = new QTimer(this);
@@ -218,14 +219,15 @@ SavingDlg::SavingDlg(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tre
     WriteSavingHeader();
     std::string fs = theJob.fileSystemName;
     m_worker = std::thread([this, fs] {
-        SaveSelection(m_tree, fs);
-        if (!m_stopped) {
+        WithMemoryGuard([&] {
+            SaveSelection(m_tree, fs);
+            if (m_stopped) return;
             WriteSavingReport();
             std::string result = SavingResult();
             bool view = ShowMessage(result, true);
             AppendReportLine(kRecoveryHistory, result);
             if (view) ViewReport(kRecoveryHistory);
-        }
+        });
         m_done = true;
     });
     m_timer = new QTimer(this);

@@ -240,3 +240,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+namespace {
+
+TEST(FoundItemStoreDeathTest, MemoryRunningOutOnAWorkerEndsTheProgramCleanly) {
+    auto worker = [] {
+        std::thread([] { WithMemoryGuard([] { throw std::bad_alloc(); }); }).join();
+    };
+    EXPECT_EXIT(worker(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
