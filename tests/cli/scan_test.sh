@@ -53,4 +53,17 @@ grep -qx "Total Size : [0-9.]* MB" <<< "$report" || fail "report lacks the total
 
 if "$cli" scan "$fixtures/fat32.img" --partition 2 > /dev/null 2>&1; then fail "partition 2 accepted"; fi
 if "$cli" scan "$fixtures/fat32.img" --range 10 5 --fs FAT32 > /dev/null 2>&1; then fail "empty range accepted"; fi
+# A clean FAT32 volume of 16-sector clusters as mkfs.fat and mtools make it:
+# the root's chain ends at the 0x0FFFFFF8 mark mkfs.fat writes, and the only
+# items are the one file (the label entry is not one).
+if command -v mkfs.fat > /dev/null && command -v mcopy > /dev/null; then
+    truncate -s 600M "$work/big.img"
+    mkfs.fat -F 32 -s 16 -n MYLABEL "$work/big.img" > /dev/null
+    truncate -s 80M "$work/f80.bin"
+    mcopy -i "$work/big.img" "$work/f80.bin" ::/f80.bin
+    "$cli" scan "$work/big.img" --partition 1 --json > "$work/big.json"
+    [ "$(wc -l < "$work/big.json")" -eq 1 ] && grep -q '"path":"f80.bin"' "$work/big.json" ||
+        fail "a clean FAT32 volume lists its one file and nothing else"
+    rm -f "$work/big.img" "$work/f80.bin"
+fi
 echo "cli scan: all checks passed"
