@@ -10,6 +10,7 @@ packages=(
     xvfb xauth                # screenshots of the dialogs
     dosfstools mtools fdisk   # making test images
     sleuthkit                 # an independent reading of test images
+    clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
 )
 
 missing=()
