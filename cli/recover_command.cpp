@@ -51,14 +51,16 @@ void TickMatches(FolderTree& tree, const std::vector<std::string>& patterns) {
     whole[0] = patterns.empty();
     for (size_t i = 1; i < nodes.size(); ++i)
         whole[i] = whole[nodes[i].parent] || Matches(patterns, tree.Path(i));
+    // Parents come before their children, so the folders above a ticked one
+    // are ticked already: the walk up stops there.
     auto tickUp = [&](size_t node) {
-        for (size_t at = node;; at = nodes[at].parent) {
+        for (size_t at = node; !tree.Node(at).ticked; at = nodes[at].parent) {
             tree.Node(at).ticked = true;
             if (at == 0) break;
         }
     };
     for (size_t i = 0; i < nodes.size(); ++i) {
-        std::string folderPath = tree.Path(i);
+        std::string folderPath = whole[i] ? std::string() : tree.Path(i);
         for (uint32_t index : theStore.ChildFiles(tree.FolderId(i))) {
             FoundFile& file = theStore.File(index);
             std::string name = DisplayName(file.shortName, file.longName);

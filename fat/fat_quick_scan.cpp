@@ -109,9 +109,11 @@ ScanEnd RunFatQuickScan(FoundItemStore& store, ScanProgress& progress) {
         if (!(fat32 ? walker.Chain(FollowClusterChain(g, g.rootDirStart, false, directoryLimit), 0, 'n', false) : walker.FixedRoot()))
             return ScanEnd::Cancelled;
         // The walk reaches the folders it appends, so the whole tree is covered.
+        // A folder whose cluster lies outside the volume holds nothing to read.
+        uint32_t last = LastCluster(g);
         for (size_t i = 0; i < store.Folders().size(); ++i) {
             FoundFolder folder = store.Folders()[i];
-            if (folder.ownId == kLostFolderId || !walker.HoldsDirectory(folder.ownId)) continue;
+            if (folder.ownId < 2 || folder.ownId > last || !walker.HoldsDirectory(folder.ownId)) continue;
             std::vector<uint32_t> chain = FollowClusterChain(g, folder.ownId, folder.deleted == 'y', directoryLimit);
             if (!walker.Chain(chain, folder.ownId, folder.deleted, true)) return ScanEnd::Cancelled;
         }

@@ -16,11 +16,7 @@ const std::vector<uint32_t> kNoChildren;
 
 template <typename Append>
 void Guarded(Append append) {
-    try {
-        append();
-    } catch (const std::bad_alloc&) {
-        OutOfMemory("Out Of Memory");
-    }
+    WithMemoryGuard(append, "Out Of Memory");
 }
 
 // A record holds the 8-bit name when it has one, else the UTF-16 name.

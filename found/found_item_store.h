@@ -193,13 +193,13 @@ std::string DisplayName(const std::string& name8, const std::u16string& name16);
 // Memory" (cluster lists) under the program's message caption.
 [[noreturn]] void OutOfMemory(const char* text);
 
-// Runs a thread's work; memory running out anywhere in it ends the program
-// after "Not Enough Memory" instead of tearing it down unexplained.
+// Runs `work`; memory running out anywhere in it ends the program after
+// `text` instead of tearing it down unexplained (every thread's work runs so).
 template <typename Work>
-void WithMemoryGuard(Work work) {
+void WithMemoryGuard(Work work, const char* text = "Not Enough Memory") {
     try {
         work();
     } catch (const std::bad_alloc&) {
-        OutOfMemory("Not Enough Memory");
+        OutOfMemory(text);
     }
 }

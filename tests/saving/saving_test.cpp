@@ -12,6 +12,8 @@
 #include <climits>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -272,6 +274,27 @@ TEST_F(SavingWalkTest, UnreadableSectorsAndNamesTooLongAreReportedAndTheRunGoesO
                                             " : name too long"}));
     EXPECT_EQ(SavingResult(),
               "Saving not completed successfully. 2 files are damaged or not saved (see the Recovery History).");
+}
+
+TEST_F(SavingWalkTest, AFileCutShortByTheDestinationIsNamedAndKeepsNoFoundTime) {
+    theStore.File(0).times = {Dos(2008, 3, 5), 0, 0, 0, 0, 0};
+    // Files may not grow past 1 KiB: a.txt (2 KiB) is cut short as on a full disk.
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    Save();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_DFL);
+    std::string dest = theSavingRun.destination;
+    struct stat st {};
+    ASSERT_EQ(stat((dest + "/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 1024);
+    EXPECT_GT(st.st_mtime, 1500000000);  // the time of writing, not 2008
+    EXPECT_TRUE(IsFile(dest + "/Sub/b.txt"));  // the run goes on
+    EXPECT_EQ(theSavingRun.Problems(), std::vector<std::string>{"Damaged File : " + dest + "/a.txt : short write"});
 }
 
 TEST_F(SavingWalkTest, ADeepTreeIsSavedUpToThePathLimitInLinearTime) {

@@ -155,6 +155,25 @@ TEST_F(DeviceReadTest, FailedBlockIsRetriedAndTheNextBlockFollows) {
     EXPECT_TRUE(SectorIs(buffer, 79, Fill(79)));
 }
 
+TEST_F(DeviceReadTest, AWatchNotesTheSectorsThatCameBackZeroFilled) {
+    std::vector<SectorRange> unread;
+    WatchUnreadableSectors(&unread);
+    std::vector<uint8_t> buffer;
+    device.failing = {20, 21, 30, 60};
+    prompt.badSectorAnswers = {kBadSectorRetry, kBadSectorSkip};
+    Read(0, 80, buffer);  // the first block retried sector by sector, the second skipped from 60 on
+    Read(150, 5, buffer);  // whole, nothing noted
+    WatchUnreadableSectors(nullptr);
+    Read(60, 1, buffer);  // not watched
+    ASSERT_EQ(unread.size(), 3u);
+    EXPECT_EQ(unread[0].first, 20u);
+    EXPECT_EQ(unread[0].last, 21u);
+    EXPECT_EQ(unread[1].first, 30u);
+    EXPECT_EQ(unread[1].last, 30u);
+    EXPECT_EQ(unread[2].first, 60u);
+    EXPECT_EQ(unread[2].last, 79u);
+}
+
 TEST_F(DeviceReadTest, FailingLastBlockOrRemainderMakesTheCallFail) {
     std::vector<uint8_t> buffer;
     device.failing = {60};
