@@ -61,7 +61,7 @@ struct RecoveryJob {
     std::string selectedLabel;
     std::string fileSystemName;      // "FAT12", "FAT16", "FAT32", "NTFS" or "UNKNOWN"
     uint64_t rangeStart = 0;
-    uint64_t rangeEnd = 0;           // last sector of the range; 0: no range guard
+    uint64_t rangeEnd = 0;           // the first sector after the range; 0: no range guard
     int lostFsSearch = 0;
     int lostFsSearchPasses = 0;
     int exhaustiveScan = 0;

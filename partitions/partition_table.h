@@ -1,7 +1,8 @@
 #pragma once
 // The partition table of a disk as Step 2 reads it: the master boot record at
 // sector 0 and the chain of extended boot records, without the operating
-// system's help. Only FAT16, FAT32 and NTFS partitions are listed.
+// system's help. Only FAT16, FAT32 and NTFS partitions are listed (and a
+// FAT12 volume without a table).
 //
 // Master and extended boot records: four 16-byte entries at 0x1BE, each
 //   +4 u8 type (0x05 / 0x0F: extended)  +8 u32 first sector  +12 u32 sectors
@@ -16,7 +17,7 @@
 constexpr int kMaxPartitions = 26;
 
 struct PartitionEntry {
-    std::string fileSystemName;  // "FAT16", "FAT32" or "NTFS"
+    std::string fileSystemName;  // "FAT12", "FAT16", "FAT32" or "NTFS"
     uint32_t startSector = 0;
     uint32_t endSector = 0;      // the first sector after the partition
     uintptr_t treeItem = 0;      // the Step 2 tree item, once shown
@@ -30,10 +31,11 @@ struct DiskPartitionTable {
 // One table per disk number, rebuilt each time Step 2 reads the disk.
 extern std::array<DiskPartitionTable, kMaxPartitions> theDiskPartitions;
 
-// Sector 0 of a disk formatted without a partition table: a FAT16, FAT32 or
-// NTFS volume starting at sector 0, told by its type text ("16" at 0x39,
-// "32" at 0x55, "NTFS" at 3; the later test wins) and ending at the total
-// sector count of its boot sector (0x20 for FAT, 0x28 for NTFS).
+// Sector 0 of a disk formatted without a partition table: a FAT12, FAT16,
+// FAT32 or NTFS volume starting at sector 0, told by its type text ("12" or
+// "16" at 0x39, "32" at 0x55, "NTFS" at 3; the later test wins) and ending at
+// the total sector count of its boot sector (FAT: 0x20, or the 16-bit 0x13
+// when that is 0; NTFS: 0x28 plus the backup boot sector after it).
 std::optional<PartitionEntry> SingleVolume(const uint8_t* sector0);
 
 // Reads the partition table of the disk behind `deviceName` into
