@@ -23,6 +23,7 @@ int OpenOrMake(int at, const std::string& name) {
 DestinationFolder::DestinationFolder(const std::string& path) {
     if (!platform::FolderExists(path)) platform::CreateFolderPath(path);
     m_fd = open(path.c_str(), kFolderFlags);
+    m_error = m_fd < 0 ? errno : 0;
 }
 
 DestinationFolder::DestinationFolder(const DestinationFolder& base, std::vector<std::string>::const_iterator first,
@@ -31,6 +32,7 @@ DestinationFolder::DestinationFolder(const DestinationFolder& base, std::vector<
     m_fd = dup(base.m_fd);
     for (auto it = first; it != last && m_fd >= 0; ++it) {
         int next = OpenOrMake(m_fd, *it);
+        m_error = next < 0 ? errno : 0;
         close(m_fd);
         m_fd = next;
     }
@@ -40,12 +42,15 @@ DestinationFolder::~DestinationFolder() {
     if (m_fd >= 0) close(m_fd);
 }
 
-DestinationFolder::DestinationFolder(DestinationFolder&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+DestinationFolder::DestinationFolder(DestinationFolder&& other) noexcept : m_fd(other.m_fd), m_error(other.m_error) {
+    other.m_fd = -1;
+}
 
 DestinationFolder& DestinationFolder::operator=(DestinationFolder&& other) noexcept {
     if (this != &other) {
         if (m_fd >= 0) close(m_fd);
         m_fd = other.m_fd;
+        m_error = other.m_error;
         other.m_fd = -1;
     }
     return *this;

@@ -5,6 +5,7 @@
 // mkdirat), and files are created relative to their folder with O_EXCL. A
 // link found in the destination, planted there or left by an earlier run,
 // is a name taken like any other, never a way out of it.
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
 
     bool Ok() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
+    // Why opening failed: an entry that is not a folder (a link, a file)
+    // holds the name, or anything else.
+    bool NameTaken() const { return m_error == ELOOP || m_error == ENOTDIR; }
     // An entry of this name exists: a file, a folder, a link or anything else.
     bool Holds(const std::string& name) const;
     // A new file `name` open for writing (mode 0644), or -1. With `replace`
@@ -34,4 +38,5 @@ public:
 
 private:
     int m_fd = -1;
+    int m_error = 0;
 };

@@ -95,23 +95,16 @@ public:
     const DestinationFolder& Root() const { return m_open.front(); }
     const std::string& Path() const { return m_path; }
     // The folder `name` below the current one; nullptr when it cannot be
-    // made or opened (Leave it all the same).
+    // made or opened (Leave it all the same). When something that is not a
+    // folder (a link, a file) holds the name, the first free numbered name
+    // is taken instead: name0, name1 ... name9999.
     const DestinationFolder* Enter(const std::string& name) {
-        m_lengths.push_back(m_path.size());
-        m_path = platform::JoinPath(m_path, name);
-        m_names.push_back(name);
-        size_t depth = m_names.size();
-        bool fromLast = m_last.Ok() && m_lastDepth + 1 == depth;
-        size_t from = fromLast ? depth - 1 : m_open.size() - 1;
-        DestinationFolder folder(fromLast ? m_last : m_open.back(), m_names.begin() + from, m_names.end());
-        if (!folder.Ok()) return nullptr;
-        if (m_open.size() == depth && depth <= kKeptOpen) {
-            m_open.push_back(std::move(folder));
-            return &m_open.back();
+        for (int n = -1; n <= 9999; ++n) {
+            const DestinationFolder* folder = EnterAs(n < 0 ? name : name + std::to_string(n));
+            if (folder || !m_nameTaken || n == 9999) return folder;
+            Leave();
         }
-        m_last = std::move(folder);
-        m_lastDepth = depth;
-        return &m_last;
+        return nullptr;
     }
     void Leave() {
         if (m_open.size() > m_names.size()) m_open.pop_back();
@@ -122,12 +115,32 @@ public:
     }
 
 private:
+    const DestinationFolder* EnterAs(const std::string& name) {
+        m_lengths.push_back(m_path.size());
+        m_path = platform::JoinPath(m_path, name);
+        m_names.push_back(name);
+        size_t depth = m_names.size();
+        bool fromLast = m_last.Ok() && m_lastDepth + 1 == depth;
+        size_t from = fromLast ? depth - 1 : m_open.size() - 1;
+        DestinationFolder folder(fromLast ? m_last : m_open.back(), m_names.begin() + from, m_names.end());
+        m_nameTaken = folder.NameTaken();
+        if (!folder.Ok()) return nullptr;
+        if (m_open.size() == depth && depth <= kKeptOpen) {
+            m_open.push_back(std::move(folder));
+            return &m_open.back();
+        }
+        m_last = std::move(folder);
+        m_lastDepth = depth;
+        return &m_last;
+    }
+
     std::string m_path;
     std::vector<std::string> m_names;       // below the destination
     std::vector<size_t> m_lengths;          // of m_path before each name
     std::vector<DestinationFolder> m_open;  // the destination, then the first folders of m_names
     DestinationFolder m_last;               // the deep folder opened last, m_lastDepth names down
     size_t m_lastDepth = 0;
+    bool m_nameTaken = false;               // the last EnterAs met a name held by a non-folder
 };
 
 std::string MinutesSeconds(int64_t seconds) {

@@ -241,7 +241,7 @@ protected:
     ScriptedPrompt prompt;
 };
 
-TEST_F(SavingWalkTest, LinksInTheDestinationAreClashesNeverWrittenThrough) {
+TEST_F(SavingWalkTest, LinksInTheDestinationAreNamesTakenNeverWrittenThrough) {
     std::string dest = theSavingRun.destination;
     mkdir((folder / "elsewhere").c_str(), 0755);
     ASSERT_EQ(symlink((folder / "outside.txt").c_str(), (dest + "/a.txt").c_str()), 0);  // dangling
@@ -257,8 +257,8 @@ TEST_F(SavingWalkTest, LinksInTheDestinationAreClashesNeverWrittenThrough) {
     EXPECT_TRUE(IsFile(dest + "/a.txt"));  // the link itself is replaced
     EXPECT_FALSE(std::ifstream(folder / "outside.txt").good());
     EXPECT_FALSE(std::ifstream(folder / "elsewhere/b.txt").good());
-    EXPECT_EQ(theSavingRun.Problems(),
-              std::vector<std::string>{"Not Saved : " + dest + "/Sub : folder cannot be created"});
+    EXPECT_TRUE(IsFile(dest + "/Sub0/b.txt"));  // a link holds the folder's name: the next free one
+    EXPECT_TRUE(theSavingRun.Problems().empty());
 }
 
 TEST_F(SavingWalkTest, UnreadableSectorsAndNamesTooLongAreReportedAndTheRunGoesOn) {
