@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <dirent.h>
@@ -14,6 +15,8 @@ namespace platform {
 namespace {
 
 const char kDiskPrefix[] = "\\\\.\\PhysicalDrive";
+
+std::atomic<uint64_t> mappingGeneration{1};
 
 std::optional<std::vector<std::string>>& DiskOverride() {
     static std::optional<std::vector<std::string>> disks;
@@ -88,9 +91,20 @@ std::vector<std::string> ListDisks() {
 
 void SetDiskListOverride(std::optional<std::vector<std::string>> disks) {
     DiskOverride() = std::move(disks);
+    ++mappingGeneration;
 }
 
-void SetOpenedImageDisk(int number, const std::string& path) { OpenedImages()[number] = path; }
+void SetOpenedImageDisk(int number, const std::string& path) {
+    OpenedImages()[number] = path;
+    ++mappingGeneration;
+}
+
+void ClearOpenedImageDisks() {
+    OpenedImages().clear();
+    ++mappingGeneration;
+}
+
+uint64_t DeviceMappingGeneration() { return mappingGeneration; }
 
 std::vector<LogicalDrive> ListLogicalDrives() {
     std::vector<LogicalDrive> drives;

@@ -3,6 +3,7 @@
 // program's device names onto Linux paths:
 //   "\\.\PhysicalDriveN"  the Nth entry of ListDisks()
 //   "\\.\X:"              the volume that ListLogicalDrives() letters X
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ void SetDiskListOverride(std::optional<std::vector<std::string>> disks);
 // (the number after the listed disks); "\\.\PhysicalDriveN" of that number
 // then names the file. Opening another file under the same number replaces it.
 void SetOpenedImageDisk(int number, const std::string& path);
+// Forgets every opened image file (a fresh start, as for each test).
+void ClearOpenedImageDisks();
+// Grows each time the mapping of names onto paths may have changed (a new
+// disk list, an opened image), so that a handle kept for a name is checked.
+uint64_t DeviceMappingGeneration();
 
 struct LogicalDrive {
     char letter = 0;   // 'C' .. 'Z'

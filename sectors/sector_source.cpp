@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 std::array<std::string, kDeviceNameCount> DeviceNameTable = [] {
     std::array<std::string, kDeviceNameCount> names;
@@ -26,11 +27,15 @@ DeviceBackend* backendInUse = nullptr;
 const Disk32Library* disk32 = &BuiltInDisk32();
 
 // One open handle and the name it was opened for. A failed open is kept too
-// (handle -1), so a missing device is not reopened on every call.
+// (handle -1), so a missing device is not reopened on every call. A device
+// handle also keeps the path the name resolved to, and is checked again
+// whenever the mapping of names onto paths may have changed.
 struct CachedHandle {
     std::string name;
     int handle = -1;
     bool valid = false;  // holds a name at all
+    std::optional<std::string> path;
+    uint64_t generation = 0;
 
     void Drop() {
         if (handle >= 0) CurrentDeviceBackend().Close(handle);
@@ -129,14 +134,25 @@ int InBlocks(uint64_t start, uint32_t count, Byte* buffer, Block block, Rest res
     return lastBlock ? 1 : 0;
 }
 
-int ReadDevice(const std::string& name, uint64_t start, uint32_t count, uint8_t* buffer) {
-    if (!deviceHandle.valid || deviceHandle.name != name) {
+// The handle of the medium `name` resolves to now.
+int DeviceHandle(const std::string& name) {
+    uint64_t generation = platform::DeviceMappingGeneration();
+    if (deviceHandle.valid && deviceHandle.name == name && deviceHandle.generation == generation)
+        return deviceHandle.handle;
+    auto path = platform::ResolveDeviceName(name);
+    if (!deviceHandle.valid || deviceHandle.path != path) {
         deviceHandle.Drop();
-        auto path = platform::ResolveDeviceName(name);
         deviceHandle.handle = path ? CurrentDeviceBackend().Open(*path, false) : -1;
-        deviceHandle.name = name;
+        deviceHandle.path = path;
         deviceHandle.valid = true;
     }
+    deviceHandle.name = name;
+    deviceHandle.generation = generation;
+    return deviceHandle.handle;
+}
+
+int ReadDevice(const std::string& name, uint64_t start, uint32_t count, uint8_t* buffer) {
+    DeviceHandle(name);
     int handle = deviceHandle.handle;
     if (handle < 0) {
         Unreadable(start, buffer, count);

@@ -68,6 +68,22 @@ TEST_F(DeviceReadTest, KeepsTheHandleOpenWhileTheNameStaysTheSame) {
     EXPECT_EQ(device.closes, 1);
 }
 
+TEST_F(DeviceReadTest, ANameThatResolvesToAnotherMediumReadsThatMedium) {
+    // Image A, then image B opened under the same disk number (Back, another pick).
+    device.AddMedium("imageA", 10, 0xA0);
+    device.AddMedium("imageB", 10, 0xB0);
+    std::vector<uint8_t> buffer;
+    platform::SetOpenedImageDisk(2, "imageA");
+    ASSERT_EQ(Read(1, 1, buffer, 2), 1);
+    EXPECT_TRUE(SectorIs(buffer, 0, 1 ^ 0xA0));
+    platform::SetOpenedImageDisk(2, "imageB");
+    ASSERT_EQ(Read(1, 1, buffer, 2), 1);
+    EXPECT_TRUE(SectorIs(buffer, 0, 1 ^ 0xB0));
+    platform::SetDiskListOverride(std::vector<std::string>{"disk1", "disk0"});  // a new disk list
+    ASSERT_EQ(Read(1, 1, buffer, 0), 1);
+    EXPECT_TRUE(SectorIs(buffer, 0, 1 ^ 0xFF));
+}
+
 TEST_F(DeviceReadTest, RangeGuardZeroFillsWithoutTouchingTheDevice) {
     theJob.rangeEnd = 50;
     std::vector<uint8_t> buffer;
