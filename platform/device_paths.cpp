@@ -3,6 +3,7 @@
 #include "platform/folders.h"
 
 #include <algorithm>
+#include <unistd.h>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
@@ -82,7 +83,13 @@ std::vector<std::string> DiskPartitions(const std::string& diskPath) {
 
 std::vector<std::string> ListDisks() {
     if (DiskOverride()) return *DiskOverride();
-    if (const char* env = std::getenv("VORNIX_DISKS"); env && *env) return Split(env, ':');
+    if (const char* env = std::getenv("VORNIX_DISKS"); env && *env) {
+        // Numbered densely: an entry that does not exist leaves no hole.
+        std::vector<std::string> disks;
+        for (const std::string& path : Split(env, ':'))
+            if (access(path.c_str(), F_OK) == 0) disks.push_back(path);
+        return disks;
+    }
     std::vector<std::string> disks;
     for (const std::string& name : FolderEntries("/sys/block"))
         if (IsListedBlockDisk(name)) disks.push_back("/dev/" + name);

@@ -11,7 +11,7 @@
 namespace platform {
 
 // When VORNIX_DISKS is set (not empty): its ':'-separated entries (block devices or raw
-// image files), in that order. Otherwise the whole disks of /sys/block with a
+// image files) that exist, in that order. Otherwise the whole disks of /sys/block with a
 // size above 0, sorted by name, without ram*, zram*, sr*, fd* and loop
 // devices that have no backing file.
 std::vector<std::string> ListDisks();

@@ -65,6 +65,12 @@ bool CreateGeometryKeys() {
     return true;
 }
 
+int FirstFreeDiskNumber() {
+    for (int n = 0; n < kMaxDisks; ++n)
+        if (Query(kRootKey, n).empty()) return n;
+    return -1;
+}
+
 int CountPresentDisks() {
     int count = 0;
     for (int n = 0; n < kMaxDisks; ++n) count += !Query(kRootKey, n).empty();

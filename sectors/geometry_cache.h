@@ -40,3 +40,6 @@ bool ClearGeometryCache();
 bool CreateGeometryKeys();
 // Disks with a non-empty presence mark.
 int CountPresentDisks();
+// The first disk number without a present disk, where an opened image goes;
+// -1 when all of them are taken.
+int FirstFreeDiskNumber();

@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "sectors/geometry_cache.h"
 #include "sectors/image_set.h"
+#include "sectors/sector_source.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,9 +38,19 @@ SourcePanelChoice PanelFor(SourceItemKind kind, const std::string& text) {
     return {};
 }
 
-// Gives an opened image the next disk number and writes its geometry.
-void RegisterImageDisk(const std::string& model, uint64_t totalBytes) {
-    int k = CountPresentDisks();
+// The disk number an opened image takes: the first without a present disk.
+// 0 and a message when every number is taken.
+bool FreeDiskNumber(int& number) {
+    number = FirstFreeDiskNumber();
+    if (number >= 0 && number < kDeviceNameCount) return true;
+    ShowMessage("No disk number is free for the image: " + std::to_string(kDeviceNameCount) +
+                " disks are listed already.");
+    theJob.sourceName.clear();
+    return false;
+}
+
+// Gives an opened image disk number k and writes its geometry.
+void RegisterImageDisk(int k, const std::string& model, uint64_t totalBytes) {
     DeviceInfo info;
     info.number = k;
     info.cylinders = std::to_string(totalBytes / 512 / 16065);
@@ -79,6 +90,8 @@ SourcePanelChoice PickSourceItem(SourceItemKind kind, const std::string& text, b
 SourcePanelChoice StepSourceItem(SourceItemKind kind, const std::string& text) {
     if (kind == SourceItemKind::MyComputer) return {};
     theJob.sourceName = text;
+    // Only an image set read as a source sets it; any other choice ends that.
+    if (kind != SourceItemKind::Image) theJob.sourceIsImage = 0;
     if (kind == SourceItemKind::Image) return {SourcePanelChoice::ImageFile, 0, text};
     return PanelFor(kind, text);
 }
@@ -88,18 +101,21 @@ std::string ImageSetItemText(const std::string& folder) { return platform::JoinP
 bool OpenImageSet(const std::string& itemText) {
     if (ImagePathMissing(itemText)) return false;
     theJob.imageFolder = itemText.substr(0, itemText.size() - (sizeof kImageSetFile - 1));
+    int number = 0;
+    if (!FreeDiskNumber(number)) return false;
     ImageSetInfo set = InspectImageSet(theJob.imageFolder);
     theJob.imageMultiPart = set.multiPart;
     theJob.sourceIsImage = 1;
-    RegisterImageDisk(itemText, set.totalBytes);
+    RegisterImageDisk(number, itemText, set.totalBytes);
     return true;
 }
 
 bool OpenRawImageFile(const std::string& path) {
-    if (ImagePathMissing(path)) return false;
+    int number = 0;
+    if (ImagePathMissing(path) || !FreeDiskNumber(number)) return false;
     theJob.sourceIsImage = 0;
-    platform::SetOpenedImageDisk(CountPresentDisks(), path);
-    RegisterImageDisk(path, platform::FileSize(path).value_or(0));
+    platform::SetOpenedImageDisk(number, path);
+    RegisterImageDisk(number, path, platform::FileSize(path).value_or(0));
     return true;
 }
 

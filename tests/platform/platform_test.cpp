@@ -90,13 +90,18 @@ TEST(Folders, ClearReadOnlyGivesWritePermission) {
 }
 
 TEST(DevicePaths, DisksAndDrivesFromTheEnvironment) {
-    setenv("VORNIX_DISKS", "/img/a.img:/dev/sdz", 1);
+    TempFolder folder;
+    std::string a = folder / "a.img", b = folder / "b.img";
+    std::ofstream(a).put('a');
+    std::ofstream(b).put('b');
+    // A listed disk that does not exist leaves no hole in the numbering.
+    setenv("VORNIX_DISKS", (a + ":" + folder / "missing.img" + ":" + b).c_str(), 1);
     setenv("VORNIX_DRIVES", "d=/img/vol.img,E=/dev/sdz1,A=/bad,junk", 1);
-    EXPECT_EQ(platform::ListDisks(), (std::vector<std::string>{"/img/a.img", "/dev/sdz"}));
+    EXPECT_EQ(platform::ListDisks(), (std::vector<std::string>{a, b}));
     auto drives = platform::ListLogicalDrives();
     ASSERT_EQ(drives.size(), 2u);
     EXPECT_EQ(drives[0].letter, 'D');
-    EXPECT_EQ(platform::ResolveDeviceName("\\\\.\\PhysicalDrive1"), "/dev/sdz");
+    EXPECT_EQ(platform::ResolveDeviceName("\\\\.\\PhysicalDrive1"), b);
     EXPECT_FALSE(platform::ResolveDeviceName("\\\\.\\PhysicalDrive2"));
     EXPECT_FALSE(platform::ResolveDeviceName("\\\\.\\PhysicalDrivex"));
     EXPECT_EQ(platform::ResolveDeviceName("\\\\.\\e:"), "/dev/sdz1");

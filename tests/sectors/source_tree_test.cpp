@@ -6,6 +6,7 @@
 #include "platform/folders.h"
 #include "sectors/device_enumeration.h"
 #include "sectors/geometry_cache.h"
+#include "sectors/image_set.h"
 #include "sectors/sector_source.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +141,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ImageSetCase{"oneBigFile", {{"Image0.img", 3ull << 30}}, 0},
                       ImageSetCase{"twoParts", {{"image0.img", 681574400}, {"IMAGE1.IMG", 1u << 20}}, 1}),
     [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(SourceTreeTest, APartThatCannotBeReadAddsNothingToTheSet) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    std::string folder = settings.folder / "set";
+    platform::CreateFolderPath(folder);
+    MakeFile(folder + "/image0.img", 1u << 20);
+    MakeFile(folder + "/image1.img", 1u << 20);
+    MakeFile(folder + "/image2.img", 1u << 20);
+    chmod((folder + "/image1.img").c_str(), 0);
+    ImageSetInfo set = InspectImageSet(folder + "/");
+    EXPECT_EQ(set.parts, 3);
+    EXPECT_EQ(set.totalBytes, 2u << 20);
+}
+
+TEST_F(SourceTreeTest, AnyChoiceButAnImageSetEndsReadingTheImageSet) {
+    EnumerateDevices();
+    std::string folder = settings.folder / "set";
+    platform::CreateFolderPath(folder);
+    MakeFile(folder + "/image0.img", 1u << 20);
+    PickSourceItem(SourceItemKind::Image, ImageSetItemText(folder), true);
+    ASSERT_EQ(theJob.sourceIsImage, 1);
+    StepSourceItem(SourceItemKind::Disk, "Disk0");  // the arrow keys
+    EXPECT_EQ(theJob.sourceIsImage, 0);
+}
+
+TEST_F(SourceTreeTest, AnImageTakesTheFirstFreeNumberAndIsRefusedWhenNoneIs) {
+    std::string disks;
+    for (int n = 0; n < kMaxDisks; ++n) {
+        std::string path = settings.folder / ("d" + std::to_string(n) + ".img");
+        MakeFile(path, 1u << 20);
+        disks += (n ? ":" : "") + path;
+    }
+    setenv("VORNIX_DISKS", disks.c_str(), 1);
+    EnumerateDevices();
+    std::string raw = settings.folder / "card.dd";
+    MakeFile(raw, 4096);
+    EXPECT_FALSE(OpenImageItem(raw));
+    EXPECT_EQ(prompt.messages, (std::vector<std::string>{"No disk number is free for the image: 26 disks are listed already."}));
+    EXPECT_EQ(platform::ResolveDeviceName(PhysicalDriveName(25)), settings.folder / "d25.img");
+}
 
 TEST_F(SourceTreeTest, MissingImageIsRefused) {
     EnumerateDevices();
