@@ -8,6 +8,7 @@
 enum class ReplaceChoice : int { Yes = 0, No = 1, YesToAll = 2, NoToAll = 3, Rename = 4, RenameAll = 5 };
 enum class WriteErrorChoice : int { Abort, Skip, SkipAll };
 
+#include <atomic>
 #include <string>
 
 class Prompt {
@@ -31,6 +32,16 @@ public:
     virtual void ShowTextFile(const std::string& path) = 0;
     // Ends the process at once with exit code 0.
     virtual void ExitProcess();
+
+    // While set, a question a worker thread asks is not shown: it gets at
+    // once the answer that lets the worker leave (Skip, No, Abort). Whoever
+    // cancels a job sets it before waiting for the worker, so that the
+    // worker never waits for the thread that waits for it.
+    void SetWorkerQuestionsCancelled(bool cancelled) { m_workerQuestionsCancelled = cancelled; }
+    bool WorkerQuestionsCancelled() const { return m_workerQuestionsCancelled; }
+
+private:
+    std::atomic<bool> m_workerQuestionsCancelled{false};
 };
 
 // The prompt in use; until one is set, a prompt that shows nothing, answers

@@ -1,5 +1,6 @@
 #include "found/scan_choice.h"
 
+#include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
 #include "fat/fat_quick_scan.h"
@@ -154,6 +155,8 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
 
 void ScanRunner::Cancel() {
     if (!m_thread.joinable()) return;
+    CurrentPrompt().SetWorkerQuestionsCancelled(true);
     m_progress->Cancel();
     m_thread.join();
+    CurrentPrompt().SetWorkerQuestionsCancelled(false);
 }

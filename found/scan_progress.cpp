@@ -6,38 +6,6 @@
 #include <cstdio>
 #include <strings.h>
 
-bool ScanProgress::SafePoint() {
-    if (!m_paused.load()) return !m_cancelled.load();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait(lock, [this] { return !m_paused.load() || m_cancelled.load(); });
-    return !m_cancelled.load();
-}
-
-void ScanProgress::SetPaused(bool paused) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_paused = paused;
-    }
-    m_wake.notify_all();
-}
-
-void ScanProgress::Cancel() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cancelled = true;
-    }
-    m_wake.notify_all();
-}
-
-void ScanProgress::Rearm() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cancelled = false;
-        m_paused = false;
-    }
-    m_wake.notify_all();
-}
-
 ScanProgress::Values ScanProgress::Snapshot() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_values;

@@ -1,17 +1,18 @@
 #pragma once
 // The state a running scan shares with whoever shows it (the Step 3 dialog,
-// the command line): the end flags, pause and cancel, the progress value,
-// the status line and the value fields. The worker writes; the display polls
-// on its own thread. Flags and numbers are atomic; texts pass as snapshots
-// under a mutex.
+// the command line): its control (pause, stop), the end flags, the progress
+// value, the status line and the value fields. The worker writes; the display
+// polls on its own thread. Flags and numbers are atomic; texts pass as
+// snapshots under a mutex.
+#include "found/job_control.h"
+
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 
-class ScanProgress {
+class ScanProgress : public JobControl {
 public:
     // ---- end flags: a worker sets one of them, then calls Repaint() ----
     std::atomic<bool> stopRequested{false};     // also how a quick scan ends
@@ -23,15 +24,6 @@ public:
     void Repaint() const {
         if (repaint) repaint();
     }
-
-    // ---- pause and cancel, honoured at the worker's safe points ----
-    // Waits while paused; false when the worker must leave now.
-    bool SafePoint();
-    void SetPaused(bool paused);
-    void Cancel();
-    bool Cancelled() const { return m_cancelled.load(); }
-    // Neither paused nor cancelled, for a new run.
-    void Rearm();
 
     // ---- what the display shows ----
     std::atomic<int> progressValue{0};          // 0..100
@@ -63,8 +55,6 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::atomic<bool> m_paused{false}, m_cancelled{false};
     Values m_values;
     std::string m_status;
 };

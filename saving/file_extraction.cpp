@@ -142,6 +142,11 @@ bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile
     run.skipCurrent = false;
     replace = !interactive;  // opening a file rewrites the temporary copy
     if (!interactive) return true;
+    // Every file, however small, waits here while the run is paused.
+    if (!run.control.SafePoint()) {
+        run.abort = true;
+        return false;
+    }
     if (!run.detailsHidden) {
         SavingRun::Texts shown = run.Shown();
         shown.directoryName = target.folder;

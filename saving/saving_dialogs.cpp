@@ -221,7 +221,7 @@ SavingDlg::SavingDlg(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tre
     m_worker = std::thread([this, fs] {
         WithMemoryGuard([&] {
             SaveSelection(m_tree, fs);
-            if (m_stopped) return;
+            if (!theSavingRun.control.ClaimResult()) return;  // stopped: Stop reports
             WriteSavingReport();
             std::string result = SavingResult();
             bool view = ShowMessage(result, true);
@@ -236,8 +236,16 @@ SavingDlg::SavingDlg(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tre
 }
 
 SavingDlg::~SavingDlg() {
+    StopWorker();
+}
+
+void SavingDlg::StopWorker() {
+    if (!m_worker.joinable()) return;
+    theSavingRun.abort = true;
+    CurrentPrompt().SetWorkerQuestionsCancelled(true);
     theSavingRun.control.Cancel();
-    if (m_worker.joinable()) m_worker.join();
+    m_worker.join();
+    CurrentPrompt().SetWorkerQuestionsCancelled(false);
 }
 
 void SavingDlg::Poll() {
@@ -253,7 +261,7 @@ void SavingDlg::Poll() {
 }
 
 void SavingDlg::OnPause() {
-    bool pause = m_pause->text() == tr("&Pause");
+    bool pause = !theSavingRun.control.Paused();
     theSavingRun.control.SetPaused(pause);
     int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (pause) m_pausedAt = now;
@@ -262,21 +270,23 @@ void SavingDlg::OnPause() {
 }
 
 void SavingDlg::OnStop() {
-    bool wasPaused = m_pause->text() == tr("&Resume");
+    bool wasPaused = theSavingRun.control.Paused();
     theSavingRun.control.SetPaused(true);
     if (!AskQuestion("Are you sure you want to stop this process")) {
         if (!wasPaused) theSavingRun.control.SetPaused(false);
         return;
     }
-    m_stopped = true;
+    if (!theSavingRun.control.ClaimResult()) {
+        // The run ended while the question was up: its own result stands.
+        theSavingRun.control.SetPaused(false);
+        return;
+    }
+    StopWorker();
+    m_timer->stop();
     WriteSavingReport();
-    theSavingRun.abort = true;
-    theSavingRun.control.Cancel();
-    m_worker.join();
     bool view = ShowMessage("Saving aborted.", true);
     AppendReportLine(kRecoveryHistory, "Saving aborted.");
     if (view) ViewReport(kRecoveryHistory);
-    m_timer->stop();
     accept();
 }
 

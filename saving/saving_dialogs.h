@@ -61,10 +61,13 @@ private:
     void OnPause();
     void OnStop();
     void OnDetails();
+    // Tells the worker to leave and waits for it (its questions answered so
+    // that it can).
+    void StopWorker();
 
     FolderTree& m_tree;
     std::thread m_worker;
-    std::atomic<bool> m_done{false}, m_stopped{false};
+    std::atomic<bool> m_done{false};
     QLabel* m_values[6] = {};
     QLabel* m_labels[6] = {};
     QProgressBar* m_current = nullptr;

@@ -3,7 +3,7 @@
 // and files of the Step 4 tree to the destination.
 #include "app/prompt.h"
 #include "found/folder_tree.h"
-#include "found/scan_progress.h"
+#include "found/job_control.h"
 #include "saving/saving_options.h"
 
 #include <atomic>
@@ -15,24 +15,24 @@
 
 struct SavingRun {
     std::string destination;
-    int selectedCount = 0;
-    uint64_t selectedBytes = 0;
+    std::atomic<int> selectedCount{0};
+    std::atomic<uint64_t> selectedBytes{0};
     std::atomic<uint64_t> bytesCopied{0};
     std::atomic<int> filesSaved{0};
     ReplaceChoice replaceChoice = ReplaceChoice::Yes;
     std::atomic<bool> skipCurrent{false};
     std::atomic<bool> skipAllWriteErrors{false};
     std::atomic<bool> abort{false};
-    // Pause between blocks (SafePoint) and the end of a stopped run (Cancel).
-    ScanProgress control;
+    // Pause before every file and between blocks, Stop, and the run's one result.
+    JobControl control;
 
     // What the progress dialog shows.
     std::atomic<int> currentPercent{0};
     std::atomic<int> overallPercent{0};
     std::atomic<bool> detailsHidden{false};
     int refreshCounter = 0;
-    int64_t elapsedBase = 0;      // seconds since 1970 at the start of the run
-    int64_t pausedSeconds = 0;
+    std::atomic<int64_t> elapsedBase{0};    // seconds since 1970 at the start of the run
+    std::atomic<int64_t> pausedSeconds{0};
     struct Texts {
         std::string timeElapsed = "00:00:00", timeRemaining = "00:00:00", sizeRequired, sizeCopied, lastName,
                     directoryName;

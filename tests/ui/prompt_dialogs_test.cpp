@@ -6,6 +6,7 @@
 #include "app/log_path_dialog.h"
 #include "app/messages_info_dialog.h"
 #include "app/question_message_dialog.h"
+#include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "platform/registry_file.h"
 #include "support/temp_folder.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -146,6 +148,27 @@ private slots:
         QCOMPARE(platform::RegistryFile().QueryValue("VornixKeyProfNTFS", "Recovery Log").value_or(""),
                  settings.folder.Path());
         RememberReportFolder("");
+    }
+
+    // Step 3's Back on a failing disk: the user-interface thread waits for
+    // the worker while the worker asks about a bad sector.
+    void aCancelledJobsPendingQuestionIsAnsweredSkip() {
+        DialogPrompt prompt;
+        SetPrompt(&prompt);
+        std::atomic<bool> asked{false};
+        BadSectorAction answer = kBadSectorRetry;
+        std::thread worker([&] {
+            asked = true;
+            answer = prompt.AskBadSectors();
+        });
+        while (!asked) std::this_thread::yield();
+        prompt.SetWorkerQuestionsCancelled(true);  // as whoever cancels the job does
+        worker.join();                             // no event is processed meanwhile
+        prompt.SetWorkerQuestionsCancelled(false);
+        QCOMPARE(answer, kBadSectorSkip);
+        QCoreApplication::processEvents();  // the question that was never shown stays so
+        QVERIFY(!QApplication::activeModalWidget());
+        SetPrompt(nullptr);
     }
 
     void helpWindowShowsTheProgramsOwnPages() {

@@ -6,7 +6,9 @@
 #include "found/found_item_store.h"
 #include "found/file_display_dialog.h"
 #include "found/search_progress_dialog.h"
+#include "found/step4_selection.h"
 #include "saving/saving_dialogs.h"
+#include "saving/saving_run.h"
 #include "partitions/partition_info_dialog.h"
 #include "platform/device_paths.h"
 #include "sectors/device_enumeration.h"
@@ -273,6 +275,36 @@ private slots:
         QVERIFY(history.find("\r\n-----------------------Start--------------------------\r\n") != std::string::npos);
         QVERIFY(history.find("\r\nSaving Report :\r\n--------------\r\nTime Elapsed : ") != std::string::npos);
         QVERIFY(history.find("\r\nSaving completed successfully.") != std::string::npos);
+    }
+
+    void savingPausedWritesNothingAndStopGivesOneResult() {
+        ChoosePartition(2);  // NTFS: small resident files too
+        std::string destination = settings->folder / "paused";
+        SearchProgress step3;
+        int savedWhilePaused = -1;
+        step3.runStep4 = [&] {
+            FileDisplay step4;
+            TickFolder(step4.Folders(), 0, true);
+            theSavingRun.Reset();
+            theSavingRun.destination = destination;
+            theSavingRun.control.SetPaused(true);  // Pause as the run starts
+            prompt->answers = {true};              // Yes, stop
+            SavingDlg saving(step4.Folders(), &step4);
+            QTimer::singleShot(300, &saving, [&] {
+                savedWhilePaused = theSavingRun.filesSaved;
+                Button(&saving, "Stop")->click();
+            });
+            saving.exec();
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return step3.result() == QDialog::Accepted; }, 20000));
+        QCOMPARE(savedWhilePaused, 0);
+        std::ifstream in(settings->folder / "data/Recovery Log.txt", std::ios::binary);
+        std::string history((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY(history.find("Saving completed successfully.") == std::string::npos);
+        size_t aborted = history.find("Saving aborted.");
+        QVERIFY(aborted != std::string::npos);
+        QCOMPARE(history.find("Saving aborted.", aborted + 1), std::string::npos);
     }
 
     void pauseHoldsTheTimersAndStop() {
