@@ -1,12 +1,13 @@
 #include "cli/arguments.h"
 
-bool ParseUnsigned(const std::string& text, uint64_t& value) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-    try {
-        size_t used = 0;
-        value = std::stoull(text, &used, 0);
-        return used == text.size();
-    } catch (...) {
-        return false;
-    }
+#include "cli/cli_prompt.h"
+
+#include <CLI/CLI.hpp>
+
+void AddBadSectorsOption(CLI::App& command, CliPrompt& prompt) {
+    command
+        .add_option_function<std::string>(
+            "--bad-sectors", [&prompt](const std::string& policy) { prompt.SetBadSectorPolicy(policy); },
+            "what to do when a sector cannot be read (default: ask on a terminal, skip-all otherwise)")
+        ->check(CLI::IsMember({"ask", "retry", "skip", "retry-all", "skip-all"}));
 }

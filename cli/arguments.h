@@ -1,7 +1,10 @@
 #pragma once
-// Reading the numbers of the command line.
-#include <cstdint>
-#include <string>
+// Options more than one command has.
 
-// A whole unsigned number (decimal, or hex with 0x); false for anything else.
-bool ParseUnsigned(const std::string& text, uint64_t& value);
+namespace CLI {
+class App;
+}
+class CliPrompt;
+
+// --bad-sectors ask|retry|skip|retry-all|skip-all
+void AddBadSectorsOption(CLI::App& command, CliPrompt& prompt);

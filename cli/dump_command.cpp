@@ -7,7 +7,9 @@
 #include "cli/source_option.h"
 #include "sectors/sector_source.h"
 
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <iostream>
 #include <vector>
 
@@ -30,46 +32,24 @@ void PrintSector(uint64_t sector, const uint8_t* data) {
     }
 }
 
-}  // namespace
-
-int RunDump(const Arguments& args, CliPrompt& prompt) {
+struct DumpOptions {
     std::string source;
-    uint64_t sector = 0, count = 1;
-    bool haveSector = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        bool hasValue = i + 1 < args.size();
-        if (arg == "--sector" && hasValue && ParseUnsigned(args[i + 1], sector)) {
-            haveSector = true;
-            ++i;
-        } else if (arg == "--count" && hasValue && ParseUnsigned(args[i + 1], count) && count > 0 &&
-                   count <= 0xFFFFFFFFu) {
-            ++i;
-        } else if (arg == "--bad-sectors" && hasValue && prompt.SetBadSectorPolicy(args[i + 1])) {
-            ++i;
-        } else if (source.empty() && !arg.empty() && arg[0] != '-') {
-            source = arg;
-        } else {
-            std::cerr << "vornix-cli dump: unexpected or invalid argument '" << arg << "'\n";
-            return 2;
-        }
-    }
-    if (source.empty() || !haveSector) {
-        std::cerr << "usage: vornix-cli dump SOURCE --sector N [--count C] [--bad-sectors POLICY]\n";
-        return 2;
-    }
+    uint64_t sector = 0;
+    uint32_t count = 1;
+};
+
+int Dump(const DumpOptions& options) {
     std::string error;
-    if (!OpenSource(source, error)) {
+    if (!OpenSource(options.source, error)) {
         std::cerr << "vornix-cli: " << error << '\n';
         return 1;
     }
-
     int status = 0;
     std::vector<uint8_t> buffer;
-    for (uint64_t done = 0; done < count;) {
-        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, count - done));
+    for (uint64_t done = 0; done < options.count;) {
+        uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, options.count - done));
         buffer.assign(size_t{n} * kSectorSize, 0);
-        uint64_t first = sector + done;
+        uint64_t first = options.sector + done;
         if (!ReadSectors(DeviceNameTable[theJob.diskNumber], first, n, buffer.data())) {
             std::cerr << "vornix-cli: reading sectors " << first << " to " << first + n - 1
                       << " failed; sectors that could not be read are shown as zeros\n";
@@ -79,4 +59,17 @@ int RunDump(const Arguments& args, CliPrompt& prompt) {
         done += n;
     }
     return status;
+}
+
+}  // namespace
+
+void AddDumpCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
+    auto options = std::make_shared<DumpOptions>();
+    CLI::App* command = app.add_subcommand("dump", "hex and text dump of sectors");
+    command->add_option("SOURCE", options->source, "a raw image file, a block device or an image set's folder")
+        ->required();
+    command->add_option("--sector", options->sector, "the first sector")->required();
+    command->add_option("--count", options->count, "how many sectors (1)")->check(CLI::Range(1u, 0xFFFFFFFFu));
+    AddBadSectorsOption(*command, prompt);
+    command->final_callback([&run, options] { run = [options] { return Dump(*options); }; });
 }

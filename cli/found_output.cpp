@@ -1,5 +1,6 @@
 #include "cli/found_output.h"
 
+#include "cli/output_text.h"
 #include "found/found_dates.h"
 
 #include <cstdio>
@@ -9,23 +10,6 @@
 namespace {
 
 uint32_t RootId(bool ntfs) { return ntfs ? 5 : 0; }
-
-std::string JsonString(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string JsonDate(const FoundTimes& times, DateColumn column, bool ntfs) {
     std::string date = IsoDate(times, column, ntfs);
@@ -52,7 +36,7 @@ template <typename Record>
 void PrintRow(const Record& r, bool folder, uint64_t size, uint32_t id, bool ntfs, int depth, std::ostream& out) {
     const char* type = folder ? (r.deleted == 'y' ? "Deleted Folder" : "Folder")
                               : (r.deleted == 'y' ? "Deleted File" : "File");
-    out << std::string(size_t(depth) * 2, ' ') << DisplayName(r.shortName, r.longName) << "  [" << type << "]  "
+    out << std::string(size_t(depth) * 2, ' ') << TerminalSafe(DisplayName(r.shortName, r.longName)) << "  [" << type << "]  "
         << size << "  " << ListDate(r.times, DateColumn::Modified, ntfs)
         << "  " << ListDate(r.times, DateColumn::Created, ntfs) << "  "
         << ListDate(r.times, DateColumn::Accessed, ntfs) << "  id " << id << '\n';
@@ -100,7 +84,7 @@ void PrintFoundJson(const FoundItemStore& store, bool ntfs, std::ostream& out) {
         std::string parentPath = r.parentId == RootId(ntfs) ? std::string() : FolderPath(store, r.parentId, number, ntfs);
         bool reached = r.parentId == RootId(ntfs) || !parentPath.empty();
         std::string path = reached ? (parentPath.empty() ? name : parentPath + "/" + name) : std::string();
-        out << "{\"kind\":\"" << kind << "\",\"name\":" << JsonString(name) << ",\"path\":" << JsonString(path)
+        out << "{\"format\":" << kJsonFormat << ",\"kind\":\"" << kind << "\",\"name\":" << JsonString(name) << ",\"path\":" << JsonString(path)
             << ",\"deleted\":" << (r.deleted == 'y' ? "true" : "false") << ",\"size\":" << size
             << ",\"id\":" << r.ownId << ",\"parent\":" << r.parentId << ",\"sector\":" << r.sector
             << ",\"modified\":" << JsonDate(r.times, DateColumn::Modified, ntfs)

@@ -1,52 +1,36 @@
 // vornix-cli: the recovery engine from the command line.
+#include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/startup.h"
 #include "cli/cli_prompt.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
 #include "found/found_item_store.h"
 
+#include <CLI/CLI.hpp>
 #include <clocale>
 #include <iostream>
 
 namespace {
 
-const char kUsage[] =
-    "usage: vornix-cli COMMAND [ARGUMENTS]\n"
-    "\n"
-    "Commands:\n"
-    "  list                                 the disks and logical drives, as Step 1 lists them\n"
-    "  dump SOURCE --sector N [--count C]   hex and text dump of sectors\n"
-    "  partitions SOURCE                    the partitions as Step 2 lists them\n"
-    "  scan SOURCE (--partition N | --range FIRST END --fs FAT12|FAT16|FAT32|NTFS) [--json]\n"
-    "                                       quick scan of a volume; prints what was found\n"
-    "                                       (END: the first sector after the volume)\n"
-    "  recover SOURCE (--partition N | --range FIRST END --fs NAME) --dest DIR\n"
-    "          [--path GLOB]... [--deleted include|exclude|only] [--ext EXT]...\n"
-    "          [--fat-mode auto|fat1|fat2|contiguous] [--on-clash ask|yes|no|rename]\n"
-    "                                       scan, then save the items whose path matches\n"
-    "\n"
+const char kFooter[] =
     "SOURCE is a raw image file or a block device, read as a whole disk, or a\n"
     "folder holding an image set (Image0.img, or image0.img, image1.img ...).\n"
-    "Nothing is ever written to the source.\n"
+    "Nothing is ever written to the source. Ctrl-C stops the work in hand.\n"
     "\n"
-    "Options:\n"
-    "  --bad-sectors ask|retry|skip|retry-all|skip-all\n"
-    "        what to do when a sector cannot be read (default: ask on a\n"
-    "        terminal, skip-all otherwise)\n"
-    "  --help       this text\n"
-    "  --version    the program's version\n";
+    "Exit codes: 0 done; 1 the work failed or found nothing it was asked to find\n"
+    "(no partition table or volume recognised, a boot sector that does not\n"
+    "validate, a save not completed); 2 the command line was not understood;\n"
+    "130 stopped by Ctrl-C. Each command has --help; docs/CLI.md has the details.";
 
-}  // namespace
-
-namespace {
-
-int RunCommand(const std::string& command, const Arguments& rest, CliPrompt& prompt) {
-    if (command == "dump") return RunDump(rest, prompt);
-    if (command == "list") return RunList(rest);
-    if (command == "partitions") return RunPartitions(rest);
-    if (command == "recover") return RunRecover(rest, prompt);
-    if (command == "scan") return RunScanCommand(rest, prompt);
-    std::cerr << "vornix-cli: unknown command '" << command << "' (see vornix-cli --help)\n";
+// A command line not understood: what is wrong, then the usage of the
+// command concerned, on stderr; exit code 2. Help and version: exit code 0.
+int ParseFailure(CLI::App& app, const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);
+    std::cerr << "vornix-cli: " << error.what() << "\n\n";
+    CLI::App* concerned = &app;
+    for (CLI::App* command : app.get_subcommands()) concerned = command;
+    std::cerr << concerned->help(concerned == &app ? "" : "vornix-cli");
     return 2;
 }
 
@@ -54,20 +38,26 @@ int RunCommand(const std::string& command, const Arguments& rest, CliPrompt& pro
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    Arguments args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage;
-        return args.empty() ? 2 : 0;
-    }
-    if (args[0] == "--version") {
-        std::cout << "vornix-cli Version 4.0\n";
-        return 0;
-    }
+    BlockStopSignals();  // before any thread starts
+    CLI::App app{"vornix-cli: the recovery engine of Vornix from the command line", "vornix-cli"};
+    app.set_version_flag("-V,--version", "vornix-cli Version 4.0");
+    app.footer(kFooter);
+    app.require_subcommand(1);
     CliPrompt prompt;
+    Command run;
+    AddListCommand(app, run);
+    AddDumpCommand(app, prompt, run);
+    AddPartitionsCommand(app, run);
+    AddScanCommand(app, prompt, run);
+    AddRecoverCommand(app, prompt, run);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return ParseFailure(app, error);
+    }
     SetPrompt(&prompt);
     InitialiseJobFacts();
-    Arguments rest(args.begin() + 1, args.end());
-    int code = 2;
-    WithMemoryGuard([&] { code = RunCommand(args[0], rest, prompt); });
+    int code = 1;
+    WithMemoryGuard([&] { code = run(); });
     return code;
 }

@@ -3,12 +3,15 @@
 //     [--fat-mode auto|fat1|fat2|contiguous] [--on-clash ask|yes|no|rename]
 // Scans as `scan` does, ticks the items whose path matches a pattern (all of
 // them without one) and runs the saving walk with the options given, writing
-// the Recovery History report. Exit code 0 only on "Saving completed successfully.".
+// the Recovery History report. Exit code 0 only on "Saving completed
+// successfully.", 130 when Ctrl-C stopped it.
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
 #include "cli/cli_prompt.h"
 #include "cli/commands.h"
+#include "cli/interrupt.h"
+#include "cli/saving_progress_line.h"
 #include "cli/scan_source.h"
 #include "found/folder_tree.h"
 #include "platform/free_space.h"
@@ -17,7 +20,10 @@
 #include "saving/file_extraction.h"
 #include "saving/saving_run.h"
 
+#include <CLI/CLI.hpp>
 #include <fnmatch.h>
+#include <map>
+#include <memory>
 #include <iostream>
 
 namespace {
@@ -26,15 +32,6 @@ struct RecoverOptions {
     std::string destination;
     std::vector<std::string> patterns;
 };
-
-bool SetChoice(const std::string& value, const std::vector<std::string>& names, int& out) {
-    for (size_t i = 0; i < names.size(); ++i)
-        if (value == names[i]) {
-            out = static_cast<int>(i);
-            return true;
-        }
-    return false;
-}
 
 bool Matches(const std::vector<std::string>& patterns, const std::string& path) {
     if (patterns.empty()) return true;
@@ -83,40 +80,8 @@ bool PrepareDestination(const std::string& path) {
     return true;
 }
 
-}  // namespace
-
-int RunRecover(const Arguments& args, CliPrompt& prompt) {
-    ScanOptions scan;
-    RecoverOptions recover;
+int Recover(const ScanOptions& scan, const RecoverOptions& recover) {
     theSavingRun.Reset();
-    SavingOptions& options = theSavingOptions;
-    ExtraArgument extra = [&](const Arguments& a, size_t& i) {
-        if (i + 1 >= a.size()) return false;
-        const std::string& flag = a[i];
-        const std::string& value = a[i + 1];
-        int choice = 0;
-        bool ok = true;
-        if (flag == "--dest") recover.destination = value;
-        else if (flag == "--path") recover.patterns.push_back(value);
-        else if (flag == "--ext") options.extensions.push_back(platform::Utf8ToUtf16(value));
-        else if (flag == "--deleted" && SetChoice(value, {"include", "exclude", "only"}, choice))
-            options.deleted = static_cast<DeletedFilter>(choice);
-        else if (flag == "--fat-mode" && SetChoice(value, {"auto", "fat1", "fat2", "contiguous"}, choice))
-            options.fatMode = static_cast<FatSavingMode>(choice);
-        else if (flag == "--on-clash") ok = prompt.SetClashPolicy(value);
-        else ok = false;
-        if (ok) ++i;
-        return ok;
-    };
-    const char* usage =
-        "vornix-cli recover SOURCE (--partition N | --range FIRST END --fs NAME) --dest DIR [--path GLOB]... "
-        "[--deleted include|exclude|only] [--ext EXT]... [--fat-mode auto|fat1|fat2|contiguous] "
-        "[--on-clash ask|yes|no|rename]";
-    if (!ParseScanOptions(args, prompt, scan, usage, extra)) return 2;
-    if (recover.destination.empty()) {
-        std::cerr << "usage: " << usage << "\n";
-        return 2;
-    }
     if (!ScanSource(scan)) return 1;
     if (!PrepareDestination(recover.destination)) return 1;
 
@@ -135,10 +100,52 @@ int RunRecover(const Arguments& args, CliPrompt& prompt) {
 
     theSavingRun.destination = recover.destination;
     WriteSavingHeader();
+    // Ctrl-C stops the run as Stop does: the file in hand is not kept.
+    StopWatch watch([] {
+        theSavingRun.abort = true;
+        theSavingRun.control.Cancel();
+    });
+    SavingProgressLine progress;
     SaveSelection(tree, fs);
+    progress.Finish();
     WriteSavingReport();
-    std::string result = SavingResult();
+    std::string result = watch.Stopped() ? "Saving aborted." : SavingResult();
     std::cout << result << '\n';
     AppendReportLine(kRecoveryHistory, result);
+    if (watch.Stopped()) return kStoppedExitCode;
     return result == "Saving completed successfully." ? 0 : 1;
+}
+
+}  // namespace
+
+void AddRecoverCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
+    auto scan = std::make_shared<ScanOptions>();
+    auto recover = std::make_shared<RecoverOptions>();
+    CLI::App* command = app.add_subcommand("recover", "scan, then save the items whose path matches");
+    AddVolumeOptions(*command, prompt, *scan);
+    command->add_option("--dest", recover->destination, "the folder to save into (made when missing)")->required();
+    command->add_option("--path", recover->patterns, "a glob over the found paths (repeatable; all without one)");
+    SavingOptions& options = theSavingOptions;
+    command
+        ->add_option_function<std::string>(
+            "--ext", [&options](const std::string& ext) { options.extensions.push_back(platform::Utf8ToUtf16(ext)); },
+            "only files of this extension (repeatable)")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    const std::map<std::string, DeletedFilter> deleted{
+        {"include", DeletedFilter::Include}, {"exclude", DeletedFilter::Exclude}, {"only", DeletedFilter::Only}};
+    command->add_option("--deleted", options.deleted, "deleted files: include, exclude or only")
+        ->transform(CLI::CheckedTransformer(deleted));
+    const std::map<std::string, FatSavingMode> modes{{"auto", FatSavingMode::Auto},
+                                                     {"fat1", FatSavingMode::Fat1},
+                                                     {"fat2", FatSavingMode::Fat2},
+                                                     {"contiguous", FatSavingMode::Contiguous}};
+    command->add_option("--fat-mode", options.fatMode, "how FAT files are followed")->transform(CLI::CheckedTransformer(modes));
+    command
+        ->add_option_function<std::string>(
+            "--on-clash", [&prompt](const std::string& policy) { prompt.SetClashPolicy(policy); },
+            "a file that exists at the destination: ask, yes (replace), no (keep) or rename")
+        ->check(CLI::IsMember({"ask", "yes", "no", "rename"}));
+    command->final_callback([&run, scan, recover] {
+        run = [scan, recover] { return Recover(*scan, *recover); };
+    });
 }

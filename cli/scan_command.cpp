@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/scan_source.h"
 #include "cli/found_output.h"
+#include "cli/interrupt.h"
 #include "cli/source_option.h"
 #include "fat/fat_volume.h"
 #include "found/scan_choice.h"
@@ -16,48 +17,33 @@
 #include "partitions/step2_logic.h"
 #include "sectors/sector_source.h"
 
+#include <CLI/CLI.hpp>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
 
-namespace {
-
-}  // namespace
-
-bool ParseScanOptions(const Arguments& args, CliPrompt& prompt, ScanOptions& options, const char* usage,
-                      const ExtraArgument& extra) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        size_t left = args.size() - i - 1;
-        uint64_t number = 0;
-        if (arg == "--partition" && left >= 1 && ParseUnsigned(args[i + 1], number) && number >= 1 &&
-            number <= kMaxPartitions) {
-            options.partition = static_cast<int>(number);
-            ++i;
-        } else if (arg == "--range" && left >= 2 && ParseUnsigned(args[i + 1], options.first) &&
-                   ParseUnsigned(args[i + 2], options.end)) {
-            i += 2;
-        } else if (arg == "--fs" && left >= 1) {
-            options.fileSystem = args[++i];
-        } else if (arg == "--json") {
-            options.json = true;
-        } else if (arg == "--bad-sectors" && left >= 1 && prompt.SetBadSectorPolicy(args[i + 1])) {
-            ++i;
-        } else if (options.source.empty() && !arg.empty() && arg[0] != '-') {
-            options.source = arg;
-        } else if (!extra || !extra(args, i)) {
-            std::cerr << "vornix-cli: unexpected or invalid argument '" << arg << "'\n";
-            return false;
-        }
-    }
-    bool byRange = !options.fileSystem.empty();
-    if (options.source.empty() || byRange == (options.partition != 0)) {
-        std::cerr << "usage: " << usage << "\n";
-        return false;
-    }
-    return true;
+void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options) {
+    command.add_option("SOURCE", options.source, "a raw image file, a block device or an image set's folder")
+        ->required();
+    CLI::Option* partition =
+        command.add_option("--partition", options.partition, "the Nth partition as `partitions` lists it")
+            ->check(CLI::Range(1, kMaxPartitions));
+    CLI::Option* range = command.add_option("--range", options.range, "the volume's first sector and the first sector after it")
+                             ->expected(2)
+                             ->type_name("FIRST END");
+    CLI::Option* fs = command.add_option("--fs", options.fileSystem, "the file system of the range")
+                          ->check(CLI::IsMember({"FAT12", "FAT16", "FAT32", "NTFS"}));
+    partition->excludes(range)->excludes(fs);
+    range->needs(fs);
+    fs->needs(range);
+    AddBadSectorsOption(command, prompt);
+    command.parse_complete_callback([partition, range] {
+        if (partition->count() == 0 && range->count() == 0)
+            throw CLI::RequiredError("--partition N or --range FIRST END --fs NAME");
+    });
 }
 
 namespace {
@@ -85,13 +71,14 @@ bool ChooseRange(const ScanOptions& options) {
         std::cerr << "vornix-cli: unknown file system '" << fs << "' (FAT12, FAT16, FAT32 or NTFS)\n";
         return false;
     }
-    if (options.end <= options.first) {
+    uint64_t first = options.range[0], end = options.range[1];
+    if (end <= first) {
         std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
         return false;
     }
     theJob.fileSystemName = fs;
-    theJob.rangeStart = options.first;
-    theJob.rangeEnd = options.end;
+    theJob.rangeStart = first;
+    theJob.rangeEnd = end;
     theJob.jobDiskNumber = theJob.diskNumber;
     bool valid = fs == "NTFS" ? ValidateNtfsBootSector() : ValidateFatBootSector(fs, theJob.rangeStart);
     if (!valid)
@@ -115,6 +102,7 @@ bool RunScan() {
     ElapsedClock clock(NowMs);
     clock.Start();
     ScanProgress progress;
+    StopWatch watch([&progress] { progress.Cancel(); });  // Ctrl-C
     ScanRunner runner;
     runner.Start(choice.kind, theStore, progress);
     bool terminal = isatty(STDERR_FILENO);
@@ -128,6 +116,10 @@ bool RunScan() {
     runner.Cancel();
     if (terminal) std::fprintf(stderr, "\r%*s\r", 60, "");
     clock.Tick();
+    if (watch.Stopped()) {
+        std::cerr << "vornix-cli: the scan was stopped\n";
+        return false;
+    }
     if (progress.stopRequested) WriteStep3Summary(clock.Text(), theStore);
     return true;
 }
@@ -145,13 +137,18 @@ bool ScanSource(const ScanOptions& options) {
     return RunScan();
 }
 
-int RunScanCommand(const Arguments& args, CliPrompt& prompt) {
-    ScanOptions options;
-    const char* usage = "vornix-cli scan SOURCE (--partition N | --range FIRST END --fs FAT12|FAT16|FAT32|NTFS) [--json]";
-    if (!ParseScanOptions(args, prompt, options, usage, {})) return 2;
-    if (!ScanSource(options)) return 1;
-    bool ntfs = theJob.fileSystemName == "NTFS";
-    if (options.json) PrintFoundJson(theStore, ntfs, std::cout);
-    else PrintFoundTree(theStore, ntfs, std::cout);
-    return 0;
+void AddScanCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
+    auto options = std::make_shared<ScanOptions>();
+    CLI::App* command = app.add_subcommand("scan", "quick scan of a volume; prints what was found as Step 4 shows it");
+    AddVolumeOptions(*command, prompt, *options);
+    command->add_flag("--json", options->json, "one JSON object per line (docs/CLI.md)");
+    command->final_callback([&run, options] {
+        run = [options] {
+            if (!ScanSource(*options)) return 1;
+            bool ntfs = theJob.fileSystemName == "NTFS";
+            if (options->json) PrintFoundJson(theStore, ntfs, std::cout);
+            else PrintFoundTree(theStore, ntfs, std::cout);
+            return 0;
+        };
+    });
 }

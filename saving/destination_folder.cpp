@@ -2,6 +2,8 @@
 
 #include "platform/folders.h"
 
+#include <atomic>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,8 +63,28 @@ bool DestinationFolder::Holds(const std::string& name) const {
     return Ok() && fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-int DestinationFolder::CreateFile(const std::string& name, bool replace) const {
-    if (!Ok()) return -1;
-    if (replace) unlinkat(m_fd, name.c_str(), 0);  // a folder stays, and the create below fails
-    return openat(m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+int DestinationFolder::CreateTemporary(std::string& temporary) const {
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; Ok() && attempt < 100; ++attempt) {
+        temporary = ".vornix-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        int fd = openat(m_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+bool DestinationFolder::Commit(const std::string& temporary, const std::string& name, bool replace) const {
+    if (replace) return renameat(m_fd, temporary.c_str(), m_fd, name.c_str()) == 0;
+    if (renameat2(m_fd, temporary.c_str(), m_fd, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // A file system without the no-replace rename: the name was checked free.
+    return errno == EINVAL && !Holds(name) && renameat(m_fd, temporary.c_str(), m_fd, name.c_str()) == 0;
+}
+
+void DestinationFolder::Remove(const std::string& temporary) const {
+    if (Ok()) unlinkat(m_fd, temporary.c_str(), 0);
+}
+
+bool DestinationFolder::HoldsFolder(const std::string& name) const {
+    struct stat st;
+    return Ok() && fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }

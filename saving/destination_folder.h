@@ -31,10 +31,18 @@ public:
     bool NameTaken() const { return m_error == ELOOP || m_error == ENOTDIR; }
     // An entry of this name exists: a file, a folder, a link or anything else.
     bool Holds(const std::string& name) const;
-    // A new file `name` open for writing (mode 0644), or -1. With `replace`
-    // an entry of that name that is not a folder is removed first, so a link
-    // is replaced, never written through.
-    int CreateFile(const std::string& name, bool replace) const;
+    // A new file under a temporary name (returned in `temporary`), open for
+    // writing (mode 0644), or -1. A file is written whole under that name and
+    // only then takes its own (Commit), so an interrupted run never leaves a
+    // cut file under a name a later run would take for the file itself.
+    int CreateTemporary(std::string& temporary) const;
+    // Gives the temporary file its name. With `replace` an entry of that name
+    // that is not a folder is replaced (a link itself, never what it points
+    // to); without, an existing entry is left alone and the call fails.
+    bool Commit(const std::string& temporary, const std::string& name, bool replace) const;
+    void Remove(const std::string& temporary) const;
+    // A folder holds the name.
+    bool HoldsFolder(const std::string& name) const;
 
 private:
     int m_fd = -1;

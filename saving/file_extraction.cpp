@@ -54,19 +54,24 @@ std::string SectorRangesText(const std::vector<SectorRange>& ranges) {
     return text;
 }
 
-// One destination file being written. While it is open the sector source
-// notes the sectors it cannot read; at the end the saving run learns of
-// those and of a write that failed (a full disk), and a file cut short keeps
-// no found time, so that it cannot pass for a whole one.
+// One destination file being written, under a temporary name until it is
+// finished. While it is open the sector source notes the sectors it cannot
+// read; at the end the saving run learns of those and of a write that failed
+// (a full disk), and a file cut short keeps no found time, so that it cannot
+// pass for a whole one. A file the user's Stop cuts is removed.
 class Destination {
 public:
     Destination(const SaveTarget& target, const TargetFolder& folder, bool replace)
-        : m_path(PathOf(target)), m_fd(folder->CreateFile(platform::Utf16ToUtf8(target.name), replace)) {
+        : m_folder(*folder), m_name(platform::Utf16ToUtf8(target.name)), m_path(PathOf(target)), m_replace(replace) {
+        // A folder of that name cannot be replaced by a file.
+        if (!m_folder.HoldsFolder(m_name)) m_fd = m_folder.CreateTemporary(m_temporary);
         WatchUnreadableSectors(&m_unreadable);
     }
     ~Destination() {
         WatchUnreadableSectors(nullptr);
-        if (m_fd >= 0) close(m_fd);
+        if (m_fd < 0) return;
+        close(m_fd);
+        m_folder.Remove(m_temporary);
     }
     bool Ok() const { return m_fd >= 0; }
     bool Write(const uint8_t* data, size_t length) {
@@ -77,20 +82,29 @@ public:
         }
         return !m_short;
     }
-    // Closes the file with the found time `when` (when there is one).
+    // Closes the file with the found time `when` (when there is one) and
+    // gives it its name; a run stopped meanwhile removes it instead.
     void Finish(std::optional<time_t> when, bool interactive) {
         WatchUnreadableSectors(nullptr);
+        if (interactive && theSavingRun.abort) return;  // the destructor removes it
         if (when && !m_short) platform::SetLastWriteTime(m_fd, *when);
         close(m_fd);
         m_fd = -1;
+        if (!m_folder.Commit(m_temporary, m_name, m_replace)) {
+            m_folder.Remove(m_temporary);
+            if (interactive) theSavingRun.NoteProblem("Not Saved", m_path, "name taken meanwhile");
+            return;
+        }
         if (!interactive) return;
         if (m_short) theSavingRun.NoteProblem("Damaged File", m_path, "short write");
         else if (!m_unreadable.empty()) theSavingRun.NoteProblem("Damaged File", m_path, SectorRangesText(m_unreadable));
     }
 
 private:
-    std::string m_path;
-    int m_fd;
+    const DestinationFolder& m_folder;
+    std::string m_name, m_path, m_temporary;
+    bool m_replace;
+    int m_fd = -1;
     bool m_short = false;
     std::vector<SectorRange> m_unreadable;
 };

@@ -11,6 +11,7 @@ packages=(
     dosfstools mtools fdisk   # making test images
     sleuthkit                 # an independent reading of test images
     clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
+    libcli11-dev              # the command line's arguments
 )
 
 missing=()

@@ -44,6 +44,18 @@ TEST(FoundOutput, FoldersTheRootDoesNotReachHangUnderLost) {
     EXPECT_EQ(FolderTree(store, 0, 5).Nodes().size(), tree.Nodes().size());
 }
 
+TEST(FoundOutput, NamesCannotDriveTheTerminal) {
+    FoundItemStore store;
+    FoundTimes times{};
+    store.AddFile("", u"evil\x1b]0;owned\x07\u0085name\\.txt", 'n', 1, 0, 0, 3, 0, times);
+    std::ostringstream tree;
+    PrintFoundTree(store, false, tree);
+    EXPECT_NE(tree.str().find("evil\\x1B]0;owned\\x07\\xC2\\x85name\\\\.txt"), std::string::npos) << tree.str();
+    std::ostringstream json;
+    PrintFoundJson(store, false, json);
+    EXPECT_NE(json.str().find("\"name\":\"evil\\u001b]0;owned\\u0007"), std::string::npos) << json.str();
+}
+
 // An output that keeps only its last line: the indented tree of a deep
 // store is large.
 class LastLine : public std::streambuf {

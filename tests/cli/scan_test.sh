@@ -12,7 +12,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # kind<TAB>deleted<TAB>path<TAB>size from the JSON lines (no fixture name holds a quote).
 to_rows() {
-    sed -E 's/^\{"kind":"([a-z]+)","name":"[^"]*","path":"([^"]*)","deleted":(true|false),"size":([0-9]+),.*$/\1\t\3\t\2\t\4/' |
+    sed -E 's/^\{"format":1,"kind":"([a-z]+)","name":"[^"]*","path":"([^"]*)","deleted":(true|false),"size":([0-9]+),.*$/\1\t\3\t\2\t\4/' |
         sed -E 's/\ttrue\t/\ty\t/; s/\tfalse\t/\tn\t/' | LC_ALL=C sort
 }
 
