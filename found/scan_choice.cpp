@@ -138,6 +138,7 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     }
     m_progress = &progress;
     m_finished = false;
+    m_result = ScanEnd::Cancelled;
     ScanEnd (*worker)(FoundItemStore&, ScanProgress&) = nullptr;
     if (kind == WorkerKind::FatQuick) {
         worker = RunFatQuickScan;
@@ -148,7 +149,7 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     }
     if (!worker) return;
     m_thread = std::thread([this, worker, &store, &progress] {
-        WithMemoryGuard([&] { worker(store, progress); });
+        WithMemoryGuard([&] { m_result = worker(store, progress); });
         m_finished = true;
     });
 }

@@ -74,9 +74,13 @@ public:
     bool Running() const { return m_thread.joinable(); }
     // The worker function has returned.
     bool Finished() const { return m_finished; }
+    // How it ended, once Finished(): something found, nothing found (the
+    // exhaustive scan takes over) or cancelled.
+    ScanEnd Result() const { return m_result; }
 
 private:
     std::thread m_thread;
     ScanProgress* m_progress = nullptr;
     std::atomic<bool> m_finished{false};
+    std::atomic<ScanEnd> m_result{ScanEnd::Cancelled};
 };
