@@ -1,5 +1,6 @@
 #include "app/help_dialog.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -19,9 +20,15 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent) {
 
 HelpWindow* OpenHelp() {
     static QPointer<HelpWindow> window;
+    // A window of the dialog in front: a modal step blocks every window but
+    // its own, so the help belongs to it (and is read, scrolled and closed
+    // while the step waits).
+    QWidget* owner = QApplication::activeModalWidget();
     if (!window) {
-        window = new HelpWindow;
+        window = new HelpWindow(owner);
         window->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (window->parentWidget() != owner) {
+        window->setParent(owner, window->windowFlags());
     }
     window->show();
     window->raise();

@@ -154,6 +154,11 @@ void FileSize::Poll() {
     if (m_done) accept();
 }
 
+void FileSize::reject() {
+    if (m_done) QDialog::reject();
+    else if (m_stopButton->isEnabled()) OnStop();
+}
+
 void FileSize::OnStop() {
     m_stopButton->setEnabled(false);
     if (AskQuestion("Do you want to terminate this process")) {
@@ -288,6 +293,11 @@ void SavingDlg::OnStop() {
     AppendReportLine(kRecoveryHistory, "Saving aborted.");
     if (view) ViewReport(kRecoveryHistory);
     accept();
+}
+
+void SavingDlg::reject() {
+    if (m_done) QDialog::reject();
+    else OnStop();
 }
 
 void SavingDlg::OnDetails() {

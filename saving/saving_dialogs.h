@@ -36,6 +36,8 @@ class FileSize : public QDialog {
 public:
     FileSize(FolderTree& tree, QWidget* parent = nullptr);
     ~FileSize() override;
+    // Escape and the close box ask the Stop question, as Stop does.
+    void reject() override;
 
 private:
     void Poll();
@@ -55,6 +57,8 @@ public:
     SavingDlg(FolderTree& tree, QWidget* parent = nullptr);
     ~SavingDlg() override;
     QProgressBar* Overall() const { return m_overall; }
+    // Escape and the close box ask the Stop question, as Stop does.
+    void reject() override;
 
 private:
     void Poll();

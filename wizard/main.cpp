@@ -9,6 +9,9 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vornix");
+    // The front page hides while a step runs: closing a step (Back, Escape)
+    // leaves no window visible for a moment, which must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
     DialogPrompt prompt;
     SetPrompt(&prompt);
     StartUp();

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QShortcut>
 #include <QMenu>
 #include <QSplashScreen>
 #include <QTimer>
@@ -75,6 +76,8 @@ CSelectionRecovery::CSelectionRecovery(QWidget* parent) : QDialog(parent) {
 
     auto* help = new CPictureButton("\\Help.bmp", "\\Help-A.bmp", tr("Help"), this);
     connect(help, &QAbstractButton::clicked, this, [] { OpenHelp(); });
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    connect(f1, &QShortcut::activated, this, [] { OpenHelp(); });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(help);
     bottom->addStretch(1);

@@ -171,6 +171,21 @@ private slots:
         SetPrompt(nullptr);
     }
 
+    void helpOpensInFrontOfTheModalStepAndCloses() {
+        QDialog step;
+        HelpWindow* help = nullptr;
+        QTimer::singleShot(0, [&] {
+            help = OpenHelp();  // F1 or the Help button while the step is modal
+            QCOMPARE(help->parentWidget(), &step);
+            QVERIFY(help->isVisible());
+            help->close();
+            step.accept();
+        });
+        step.exec();
+        QTRY_VERIFY(!OpenHelp()->parentWidget());  // from the front page again
+        OpenHelp()->close();
+    }
+
     void helpWindowShowsTheProgramsOwnPages() {
         HelpWindow* help = OpenHelp();
         QVERIFY(help->Browser()->toPlainText().contains("Quick Scan"));

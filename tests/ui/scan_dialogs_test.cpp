@@ -307,6 +307,33 @@ private slots:
         QCOMPARE(history.find("Saving aborted.", aborted + 1), std::string::npos);
     }
 
+    void escapeOnTheSavingDialogAsksTheStopQuestion() {
+        ChoosePartition(2);
+        std::string destination = settings->folder / "escaped";
+        SearchProgress step3;
+        step3.runStep4 = [&] {
+            FileDisplay step4;
+            TickFolder(step4.Folders(), 0, true);
+            theSavingRun.Reset();
+            theSavingRun.destination = destination;
+            theSavingRun.control.SetPaused(true);  // hold the run at its first file
+            prompt->answers = {false, true};       // No, then Yes
+            SavingDlg saving(step4.Folders(), &step4);
+            QTimer::singleShot(100, &saving, [&] {
+                QTest::keyClick(&saving, Qt::Key_Escape);  // No: the run goes on
+                QVERIFY(saving.isVisible());
+                saving.close();  // the close box: Yes
+            });
+            saving.exec();
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return step3.result() == QDialog::Accepted; }, 20000));
+        QCOMPARE(std::count(prompt->questions.begin(), prompt->questions.end(),
+                            std::string("Are you sure you want to stop this process")),
+                 2L);
+        QVERIFY(std::find(prompt->messages.begin(), prompt->messages.end(), "Saving aborted.") != prompt->messages.end());
+    }
+
     void pauseHoldsTheTimersAndStop() {
         theJob.fileSystemName = "UNKNOWN";  // no worker: the dialog just waits
         SearchProgress step;
