@@ -70,6 +70,8 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     m_list = new QTreeWidget(this);
     m_list->setAccessibleName(tr("Files"));
     m_list->setRootIsDecorated(false);
+    // Folders, then files, in the order found; a heading click sorts.
+    m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_list->setSortingEnabled(true);
     m_list->setHeaderLabels({tr("Name"), tr("Type"), tr("Size"), tr("Modified Date"), tr("Created Date"),
                              tr("Accessed Date"), tr("ID")});
@@ -157,7 +159,7 @@ void FileDisplay::BuildTree() {
     m_tree->setCurrentItem(m_items[0]);
     ShowFolder(0);
     if (!theJob.exhaustiveScan && !theJob.lostFsSearch)
-        ShowMessage("If you are unable to find the deleted/lost file's && folder's in the directory tree.\r\n\r\n"
+        ShowMessage("If you are unable to find the deleted/lost file's & folder's in the directory tree.\r\n\r\n"
                     "Please choose 'Exhaustive Scan' under Options menu.");
 }
 

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QTreeWidget>
 #include <algorithm>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -246,6 +247,8 @@ private slots:
                 if (root->child(i)->text(0) == "Documents") documents = root->child(i);
             QVERIFY(documents);
             step4.Tree()->setCurrentItem(documents);
+            // Folders first, then files, in the order found: nothing sorted until a heading is clicked.
+            QCOMPARE(step4.List()->header()->sortIndicatorSection(), -1);
             // The deleted draft is listed in red.
             bool red = false;
             for (int i = 0; i < step4.List()->topLevelItemCount(); ++i) {
