@@ -129,8 +129,13 @@ void TickFileRow(FolderTree& tree, size_t node, size_t fileIndex, bool tick) {
 }
 
 bool HoldsAnythingTicked(const FolderTree& tree, size_t node) {
+    // A folder's box is ticked while anything below it is (ticking keeps the
+    // boxes above a ticked item ticked), so the children tell for the whole
+    // subtree without walking it.
     for (size_t child : tree.Nodes()[node].children)
-        if (theStore.Folders()[static_cast<size_t>(tree.Nodes()[child].folder)].selected == 'y') return true;
+        if (tree.Nodes()[child].ticked ||
+            theStore.Folders()[static_cast<size_t>(tree.Nodes()[child].folder)].selected == 'y')
+            return true;
     for (uint32_t index : theStore.ChildFiles(tree.FolderId(node)))
         if (theStore.Files()[index].selected == 'y') return true;
     return false;

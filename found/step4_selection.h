@@ -34,7 +34,8 @@ void UntickFolderRow(FolderTree& tree, size_t node);
 // A file row of the folder `node`: ticking ticks the boxes of the folder and
 // its ancestors; unticking unticks those that hold nothing ticked any more.
 void TickFileRow(FolderTree& tree, size_t node, size_t fileIndex, bool tick);
-// A folder holds something ticked: one of its folders or files is selected.
+// A folder holds something ticked anywhere below it: one of its folders is
+// selected or has its box ticked, or one of its files is selected.
 bool HoldsAnythingTicked(const FolderTree& tree, size_t node);
 
 // A new name for a found item: not empty, not "." or "..", none of the

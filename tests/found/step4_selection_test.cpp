@@ -82,6 +82,16 @@ TEST_F(Step4Test, UntickingAFolderRowUnticksEmptyParents) {
     EXPECT_FALSE(HoldsAnythingTicked(*tree, 1));
 }
 
+TEST_F(Step4Test, AFolderStaysTickedWhileAnythingDeepBelowItIs) {
+    TickFolder(*tree, 2, true);          // B, two levels down
+    TickFileRow(*tree, 0, 3, true);      // r1 in the root, ticked
+    TickFileRow(*tree, 0, 3, false);     // and unticked again
+    EXPECT_TRUE(tree->Nodes()[0].ticked);  // the root still leads to B
+    EXPECT_TRUE(tree->Nodes()[1].ticked);
+    EXPECT_TRUE(HoldsAnythingTicked(*tree, 0));
+    EXPECT_EQ(File(2), 'y');
+}
+
 TEST(Step4Names, RenameCheck) {
     EXPECT_TRUE(IsValidNewName(u"report (final).doc"));
     for (const char16_t* bad : {u"", u".", u"..", u"a/b", u"a\\b", u"a:b", u"a?b", u"a|b", u"a\x01"})
