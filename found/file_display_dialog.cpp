@@ -35,6 +35,7 @@ namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
 constexpr int kRowRole = Qt::UserRole + 2;    // store index of the row's record
 constexpr int kFolderRole = Qt::UserRole + 3; // the row is a folder
+constexpr int kTickRole = Qt::UserRole + 4;   // the row's tick as last applied
 enum Column { kName, kType, kSize, kModified, kCreated, kAccessed, kId };
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
@@ -191,6 +192,7 @@ void FileDisplay::FillList() {
         row->setData(kName, kFolderRole, r.folder);
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         row->setCheckState(kName, r.ticked ? Qt::Checked : Qt::Unchecked);
+        row->setData(kName, kTickRole, r.ticked);
         if (r.folder) row->setIcon(kName, folderIcon);
         if (r.deleted)
             for (int c = 0; c <= kId; ++c) row->setForeground(c, QColor(255, 0, 0));
@@ -215,6 +217,7 @@ void FileDisplay::OnTreeChanged(QTreeWidgetItem* item) {
         return;
     }
     bool tick = item->checkState(0) == Qt::Checked;
+    if (tick == m_folders->Nodes()[node].ticked) return;  // a rename: the ticks stay
     if (node == 0) {
         TickFolder(*m_folders, 0, tick);
     } else {
@@ -249,6 +252,11 @@ size_t FileDisplay::NodeOfRow(QTreeWidgetItem* row) const {
 void FileDisplay::OnListChanged(QTreeWidgetItem* row) {
     if (m_updating) return;
     bool tick = row->checkState(kName) == Qt::Checked;
+    // A rename changes the text only: the ticks stay as they are.
+    if (tick == row->data(kName, kTickRole).toBool()) return;
+    m_updating = true;
+    row->setData(kName, kTickRole, tick);
+    m_updating = false;
     size_t index = static_cast<size_t>(row->data(kName, kRowRole).toLongLong());
     if (row->data(kName, kFolderRole).toBool()) {
         size_t node = NodeOfRow(row);
@@ -312,7 +320,9 @@ void FileDisplay::Rename() {
         };
         if (row->data(kName, kFolderRole).toBool()) {
             rename(theStore.Folder(index));
+            m_updating = true;
             m_items[NodeOfRow(row)]->setText(0, row->text(kName));
+            m_updating = false;
         } else {
             rename(theStore.File(index));
         }

@@ -337,6 +337,30 @@ private slots:
         QVERIFY(std::find(prompt->messages.begin(), prompt->messages.end(), "Saving aborted.") != prompt->messages.end());
     }
 
+    void renamingAFolderRowKeepsTheTicksBelowIt() {
+        ChoosePartition(1);
+        SearchProgress step3;
+        long selected = -1;
+        step3.runStep4 = [&] {
+            FileDisplay step4;
+            QTreeWidgetItem* root = step4.Tree()->topLevelItem(0);
+            QTreeWidgetItem* documents = nullptr;
+            for (int i = 0; i < root->childCount(); ++i)
+                if (root->child(i)->text(0) == "Documents") documents = root->child(i);
+            step4.Tree()->setCurrentItem(documents);
+            step4.List()->topLevelItem(0)->setCheckState(0, Qt::Checked);  // one file inside
+            step4.Tree()->setCurrentItem(root);
+            for (int i = 0; i < step4.List()->topLevelItemCount(); ++i)
+                if (step4.List()->topLevelItem(i)->text(0) == "Documents")
+                    step4.List()->topLevelItem(i)->setText(0, "Papers");  // as the rename editor commits
+            selected = std::count_if(theStore.Files().begin(), theStore.Files().end(),
+                                     [](const FoundFile& f) { return f.selected == 'y'; });
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return step3.result() == QDialog::Accepted; }, 20000));
+        QCOMPARE(selected, 1L);
+    }
+
     void pauseHoldsTheTimersAndStop() {
         theJob.fileSystemName = "UNKNOWN";  // no worker: the dialog just waits
         SearchProgress step;
