@@ -3,6 +3,7 @@
 #include "app/installation.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "platform/product.h"
 
 #include <cstdio>
 
@@ -26,7 +27,7 @@ void InitialiseJobFacts() {
     theJob.platformTag = 'N';
     theJob.dataFolder = ":/pictures";
     theJob.registryKey = RegistryKey();
-    theJob.productTitle = "Vornix for Windows";
+    theJob.productTitle = platform::kProductTitle;
     theJob.windowTitle = theJob.productTitle;
     theJob.messageCaption = theJob.productTitle;
     theJob.versionText = "Version 4.0";

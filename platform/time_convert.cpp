@@ -104,20 +104,25 @@ CalendarTime LocalNow() {
     return t;
 }
 
-bool SetLastWriteTime(const std::string& path, time_t when) {
+namespace {
+
+// The last access stays as it is; the last write becomes `when`.
+struct WriteTimeOnly {
+    explicit WriteTimeOnly(time_t when) {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = when;
+        times[1].tv_nsec = 0;
+    }
     struct timespec times[2];
-    times[0].tv_sec = when;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+};
+
+}  // namespace
+
+bool SetLastWriteTime(const std::string& path, time_t when) {
+    return utimensat(AT_FDCWD, path.c_str(), WriteTimeOnly(when).times, 0) == 0;
 }
 
-bool SetLastWriteTime(int fd, time_t when) {
-    struct timespec times[2];
-    times[0].tv_sec = when;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    return futimens(fd, times) == 0;
-}
+bool SetLastWriteTime(int fd, time_t when) { return futimens(fd, WriteTimeOnly(when).times) == 0; }
 
 }  // namespace platform

@@ -163,7 +163,7 @@ bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile
     }
     if (!run.detailsHidden) {
         SavingRun::Texts shown = run.Shown();
-        shown.directoryName = target.folder;
+        shown.directoryName = PathOf(target);  // where the file goes: folder and name
         shown.lastName = platform::Utf16ToUtf8(target.name);
         shown.sizeRequired = SavingSizeText(run.selectedBytes);
         run.SetShown(shown);

@@ -119,7 +119,7 @@ TEST_F(ReportTest, LogPathOkStoresTheFolderLastChosenWithBrowse) {
 TEST_F(ReportTest, StartUpWritesTheStartBlock) {
     StartUp();
     std::string text = ReadFile(DataFolder() + "/Activity Log.txt");
-    EXPECT_EQ(text, "\r\n-----------------------Start--------------------------\r\nVornix for Windows\r\nVersion 4.0\r\n" +
+    EXPECT_EQ(text, "\r\n-----------------------Start--------------------------\r\nVornix for Linux\r\nVersion 4.0\r\n" +
                         theJob.startStamp);
     EXPECT_EQ(theJob.platformTag, 'N');
     EXPECT_EQ(platform::RegistryFile().QueryValue("VornixKeyProfNTFS", "FilePath"), DataFolder());

@@ -197,6 +197,7 @@ TEST_F(ClusterChainTest, SkipLeavesAPartialFileWithTheFoundTime) {
     EXPECT_GT(st.st_size, 0);
     EXPECT_LT(st.st_size, 10000);
     EXPECT_EQ(st.st_mtime, 1204736940);
+    EXPECT_NE(st.st_atime, 1204736940);  // only the last write is the found time
     EXPECT_EQ(theSavingRun.bytesCopied, static_cast<uint64_t>(st.st_size));
 }
 

@@ -36,7 +36,7 @@ class SourceTreeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetRecoveryJob();
-        theJob.productTitle = "Vornix for Windows";
+        theJob.productTitle = "Vornix for Linux";
         EnsureInstallationFolder();
         disk0 = settings.folder / "disk0.img";
         disk1 = settings.folder / "disk1.img";
@@ -292,12 +292,12 @@ TEST_F(Step1NextTest, DiskImagingSetsItsModeAndKeepsTheBadSectorAnswer) {
 
 TEST(Step1Titles, EachModeHasItsTitleAndTreeOwner) {
     ResetRecoveryJob();
-    theJob.productTitle = "Vornix for Windows";
+    theJob.productTitle = "Vornix for Linux";
     EnterStep1(Step1Kind::ExhaustiveScan);
-    EXPECT_EQ(theJob.windowTitle, "Vornix for Windows - Exhaustive Scan");
+    EXPECT_EQ(theJob.windowTitle, "Vornix for Linux - Exhaustive Scan");
     EXPECT_EQ(theJob.activeStep, 1);
     EnterStep1(Step1Kind::RawRecovery);
-    EXPECT_EQ(theJob.windowTitle, "Vornix for Windows - Raw Recovery");
+    EXPECT_EQ(theJob.windowTitle, "Vornix for Linux - Raw Recovery");
     EXPECT_EQ(theJob.activeStep, 9);
     EnterStep1(Step1Kind::DiskImaging);
     EXPECT_EQ(theJob.activeStep, 6);

@@ -48,7 +48,7 @@ void WhenModalOpens(std::function<void(QWidget*)> act) {
 class PromptDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { theJob.windowTitle = "Vornix for Windows - Quick Scan"; }
+    void init() { theJob.windowTitle = "Vornix for Linux - Quick Scan"; }
 
     void messageBoxOffersViewReportOnlyWhenAsked() {
         MessagesInfo plain("Caption", "Saving completed successfully.", false);
@@ -128,7 +128,7 @@ private slots:
             Button(box, "OK")->click();
         });
         prompt.ShowMessage("Please select a disk", false);
-        QCOMPARE(caption, QString("Vornix for Windows - Quick Scan"));
+        QCOMPARE(caption, QString("Vornix for Linux - Quick Scan"));
     }
 
     void logPathOkStoresOnlyABrowsedFolder() {

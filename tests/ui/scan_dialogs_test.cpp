@@ -122,7 +122,7 @@ private slots:
         platform::SetDiskListOverride(std::vector<std::string>{SampleDisk()});
         EnumerateDevices();
         theJob.sourceName = "Disk0";
-        theJob.windowTitle = "Vornix for Windows - Quick Scan";
+        theJob.windowTitle = "Vornix for Linux - Quick Scan";
     }
     void cleanup() {
         platform::SetDiskListOverride(std::nullopt);

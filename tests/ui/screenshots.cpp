@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     // Step 2 on Disk0: the disk view with its chart, then partition 2.
     theJob.sourceName = "Disk0";
     theJob.diskNumber = 0;
-    theJob.windowTitle = "Vornix for Windows - Quick Scan";
+    theJob.windowTitle = "Vornix for Linux - Quick Scan";
     {
         PartitionInfo step2;
         Shoot(folder, "step2_disk_view", step2);

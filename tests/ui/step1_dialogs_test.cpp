@@ -74,7 +74,7 @@ private slots:
     void listsTheDisksAndShowsTheirRows() {
         DesktopRecovery step(false);
         step.BuildSourceTree();
-        QCOMPARE(step.windowTitle(), QString("Vornix for Windows - Quick Scan"));
+        QCOMPARE(step.windowTitle(), QString("Vornix for Linux - Quick Scan"));
         QVERIFY(step.FixedItem("Disk0"));
         QTreeWidgetItem* disk1Item = step.FixedItem("Disk1");
         QVERIFY(disk1Item);
@@ -202,10 +202,10 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("exhaustive");
-        QTest::newRow("quick") << "Quick Scan" << "Vornix for Windows - Quick Scan" << 0;
-        QTest::newRow("exhaustive") << "Exhaustive Scan" << "Vornix for Windows - Exhaustive Scan" << 1;
-        QTest::newRow("imaging") << "Disk Imaging" << "Vornix for Windows - Disk Imaging" << 0;
-        QTest::newRow("raw") << "Raw Recovery" << "Vornix for Windows - Raw Recovery" << 1;
+        QTest::newRow("quick") << "Quick Scan" << "Vornix for Linux - Quick Scan" << 0;
+        QTest::newRow("exhaustive") << "Exhaustive Scan" << "Vornix for Linux - Exhaustive Scan" << 1;
+        QTest::newRow("imaging") << "Disk Imaging" << "Vornix for Linux - Disk Imaging" << 0;
+        QTest::newRow("raw") << "Raw Recovery" << "Vornix for Linux - Raw Recovery" << 1;
     }
 
     void frontPageOpensTheModesStepOne() {
@@ -218,7 +218,7 @@ private slots:
         front.ModeButton(mode)->click();
         QCOMPARE(opened, title);
         QCOMPARE(theJob.exhaustiveChosen, exhaustive);
-        QCOMPARE(QString::fromStdString(theJob.windowTitle), QString("Vornix for Windows"));
+        QCOMPARE(QString::fromStdString(theJob.windowTitle), QString("Vornix for Linux"));
     }
 
     void frontPageHintFollowsTheQuickScanFocus() {
