@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -159,9 +160,17 @@ void FileDisplay::BuildTree() {
     m_items[0]->setExpanded(true);
     m_tree->setCurrentItem(m_items[0]);
     ShowFolder(0);
-    if (!theJob.exhaustiveScan && !theJob.lostFsSearch)
+    m_hintPending = !theJob.exhaustiveScan && !theJob.lostFsSearch;
+}
+
+void FileDisplay::showEvent(QShowEvent* event) {
+    StepDialog::showEvent(event);
+    if (!m_hintPending) return;
+    m_hintPending = false;
+    QTimer::singleShot(0, this, [] {
         ShowMessage("If you are unable to find the deleted/lost file's & folder's in the directory tree.\r\n\r\n"
                     "Please choose 'Exhaustive Scan' under Options menu.");
+    });
 }
 
 void FileDisplay::ShowFolder(size_t node) {

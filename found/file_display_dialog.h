@@ -34,6 +34,8 @@ protected:
     void OnCommand(int command) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // The Exhaustive Scan hint, once Step 4 is on screen (its box belongs to it).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildTree();
@@ -56,4 +58,5 @@ private:
     size_t m_shown = 0;
     bool m_updating = false;
     bool m_exhaustive = false;
+    bool m_hintPending = false;
 };

@@ -340,7 +340,7 @@ private slots:
     void renamingAFolderRowKeepsTheTicksBelowIt() {
         ChoosePartition(1);
         SearchProgress step3;
-        long selected = -1;
+        long selected = -1, hintsBefore = -1, hintsAfter = -1;
         step3.runStep4 = [&] {
             FileDisplay step4;
             QTreeWidgetItem* root = step4.Tree()->topLevelItem(0);
@@ -355,10 +355,21 @@ private slots:
                     step4.List()->topLevelItem(i)->setText(0, "Papers");  // as the rename editor commits
             selected = std::count_if(theStore.Files().begin(), theStore.Files().end(),
                                      [](const FoundFile& f) { return f.selected == 'y'; });
+            // The Exhaustive Scan hint comes once Step 4 is on screen, not before.
+            auto hints = [&] {
+                return std::count_if(prompt->messages.begin(), prompt->messages.end(),
+                                     [](const std::string& m) { return m.rfind("If you are unable", 0) == 0; });
+            };
+            hintsBefore = hints();
+            step4.show();
+            (void)QTest::qWaitFor([&] { return hints() > 0; }, 5000);
+            hintsAfter = hints();
             return false;
         };
         QVERIFY(QTest::qWaitFor([&] { return step3.result() == QDialog::Accepted; }, 20000));
         QCOMPARE(selected, 1L);
+        QCOMPARE(hintsBefore, 0L);
+        QCOMPARE(hintsAfter, 1L);
     }
 
     void pauseHoldsTheTimersAndStop() {
