@@ -153,8 +153,12 @@ void PartitionInfo::Show(const Step2View& view) {
     m_chart->setVisible(view.hasChart);
 }
 
+void PartitionInfo::showEvent(QShowEvent* event) {
+    StepDialog::showEvent(event);
+    m_tree->setFocus();  // the keyboard starts on the partitions, not on Help
+}
+
 void PartitionInfo::OnNext() {
-    if (!NextButton()->hasFocus()) return;
     Step2Choice choice;
     for (const PanelRow& row : m_view.rows) choice.values.push_back(row.value);
     choice.diskSizeBytes = m_view.diskSizeBytes;

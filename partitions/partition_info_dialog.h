@@ -31,6 +31,7 @@ protected:
     void OnCommand(int command) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void FillTree();

@@ -114,6 +114,7 @@ void Step1Dialog::showEvent(QShowEvent* event) {
     StepDialog::showEvent(event);
     theJob.activeStep = TextsOf(m_kind).activeStep;
     if (!m_built) QTimer::singleShot(0, this, &Step1Dialog::BuildSourceTree);
+    m_tree->setFocus();  // the keyboard starts on the sources, not on Help
 }
 
 void Step1Dialog::ShowPanel(const InfoPanel& panel) {

@@ -372,6 +372,22 @@ private slots:
         QCOMPARE(hintsAfter, 1L);
     }
 
+    void stepTwoStartsOnTheTreeAndItsPictureButtonsTakeEnter() {
+        PartitionInfo step;
+        int scans = 0;
+        step.runScan = [&] { ++scans; };
+        step.show();
+        QVERIFY(QTest::qWaitForWindowActive(&step));
+        QTRY_VERIFY(step.Tree()->hasFocus());
+        QTreeWidgetItem* item = step.Tree()->topLevelItem(0)->child(0);
+        QTest::mouseClick(step.Tree()->viewport(), Qt::LeftButton, {}, step.Tree()->visualItemRect(item).center());
+        step.NextButton()->click();  // Next needs no focus
+        QCOMPARE(scans, 1);
+        step.NextButton()->setFocus();
+        QTest::keyClick(step.NextButton(), Qt::Key_Return);
+        QTRY_COMPARE(scans, 2);
+    }
+
     void pauseHoldsTheTimersAndStop() {
         theJob.fileSystemName = "UNKNOWN";  // no worker: the dialog just waits
         SearchProgress step;
