@@ -24,7 +24,7 @@ ProgramBoxDialog::ProgramBoxDialog(const QString& caption, const char* picture, 
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     message->setMinimumWidth(280);
     message->setMaximumWidth(520);
-    message->setAccessibleName(tr("Message"));
+    message->setAccessibleDescription(tr("Message"));  // its name is its text
     message->setObjectName("messageText");
 
     m_body = new QVBoxLayout;

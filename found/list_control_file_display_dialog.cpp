@@ -1,7 +1,7 @@
 #include "found/list_control_file_display_dialog.h"
 
-#include "found/found_item_store.h"
 #include "app/prompt.h"
+#include "found/found_item_store.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

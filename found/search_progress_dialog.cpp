@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "found/file_display_dialog.h"
+#include "widgets/button_text.h"
 #include "widgets/picture_button.h"
 #include "wizard/menu_bar.h"
 
@@ -177,13 +178,13 @@ void SearchProgress::OnPause() {
     bool quick = IsQuickScan(m_choice.kind);
     if (!m_paused) {
         m_paused = true;
-        m_pause->setText(tr("&Resume"));
+        SetButtonText(m_pause, tr("&Resume"));
         m_stop->setEnabled(false);
         Hold(!Exhaustive(), quick);
         return;
     }
     m_paused = false;
-    m_pause->setText(tr("&Pause"));
+    SetButtonText(m_pause, tr("&Pause"));
     m_stop->setEnabled(true);
     m_progress.SetPaused(false);
     m_clock.Resume();
@@ -217,7 +218,7 @@ void SearchProgress::OnDetails() {
     }
     if (hide) m_elapsedTimer->stop();
     else m_elapsedTimer->start(1000);
-    m_details->setText(hide ? tr("&Show Progress Details") : tr("&Hide Progress Details"));
+    SetButtonText(m_details, hide ? tr("&Show Progress Details") : tr("&Hide Progress Details"));
 }
 
 void SearchProgress::CheckTransitions() {

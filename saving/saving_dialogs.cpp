@@ -1,13 +1,14 @@
 #include "saving/saving_dialogs.h"
 
-#include "found/found_item_store.h"
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "found/found_item_store.h"
 #include "platform/folders.h"
 #include "platform/free_space.h"
 #include "saving/saving_run.h"
 #include "saving/settings_dialog.h"
+#include "widgets/button_text.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -271,7 +272,7 @@ void SavingDlg::OnPause() {
     int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (pause) m_pausedAt = now;
     else theSavingRun.pausedSeconds += now - m_pausedAt;
-    m_pause->setText(pause ? tr("&Resume") : tr("&Pause"));
+    SetButtonText(m_pause, pause ? tr("&Resume") : tr("&Pause"));
 }
 
 void SavingDlg::OnStop() {
@@ -307,5 +308,5 @@ void SavingDlg::OnDetails() {
         m_labels[i]->setVisible(!hide);
         m_values[i]->setVisible(!hide);
     }
-    m_details->setText(hide ? tr("Show Progress Details") : tr("Hide Progress Details"));
+    SetButtonText(m_details, hide ? tr("Show Progress Details") : tr("Hide Progress Details"));
 }

@@ -20,7 +20,7 @@ void ShowAboutBox(QWidget* parent) {
                           "Recovers files and folders from FAT and NTFS disks,<br>partitions and image files.")
                       .arg(QString::fromStdString(theJob.productTitle).toHtmlEscaped(),
                            QString::fromStdString(theJob.versionText).toHtmlEscaped()));
-    text->setAccessibleName(QObject::tr("About"));
+    text->setAccessibleDescription(QObject::tr("About"));  // its name is its text
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &box);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
     auto* row = new QHBoxLayout;

@@ -68,7 +68,7 @@ CSelectionRecovery::CSelectionRecovery(QWidget* parent) : QDialog(parent) {
 
     m_hint = new QLabel(tr(kHint), this);
     m_hint->setAlignment(Qt::AlignCenter);
-    m_hint->setAccessibleName(tr("Hint"));
+    m_hint->setAccessibleDescription(tr("Hint"));  // its name is its text
     QFont hintFont("vardana", 10);
     hintFont.setBold(true);
     m_hint->setFont(hintFont);  // a missing family falls back to the desktop's font

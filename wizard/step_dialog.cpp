@@ -47,7 +47,7 @@ StepDialog::StepDialog(const char* banner, std::initializer_list<const char*> ac
     m_instruction = new QLabel(this);
     m_instruction->setWordWrap(true);
     m_instruction->setObjectName("instruction");
-    m_instruction->setAccessibleName(tr("Instruction"));
+    m_instruction->setAccessibleDescription(tr("Instruction"));  // its name is its text
 
     auto* help = m_help = new CPictureButton("\\Help.bmp", "\\Help-A.bmp", tr("Help"), this);
     m_back = new CPictureButton("\\Back.bmp", "\\BackA.bmp", tr("Back"), this);

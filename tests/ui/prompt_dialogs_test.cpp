@@ -11,6 +11,7 @@
 #include "platform/registry_file.h"
 #include "support/temp_folder.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -52,6 +53,11 @@ private slots:
 
     void messageBoxOffersViewReportOnlyWhenAsked() {
         MessagesInfo plain("Caption", "Saving completed successfully.", false);
+        // The message reaches screen readers as its own text.
+        QLabel* text = plain.findChild<QLabel*>("messageText");
+        QVERIFY(text);
+        QCOMPARE(QAccessible::queryAccessibleInterface(text)->text(QAccessible::Name),
+                 QString("Saving completed successfully."));
         QVERIFY(plain.findChildren<QCheckBox*>().isEmpty());
         QVERIFY(!plain.ViewReportTicked());
 

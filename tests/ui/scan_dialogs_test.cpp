@@ -394,6 +394,7 @@ private slots:
         QPushButton* pause = Button(&step, "Pause");
         pause->click();
         QCOMPARE(pause->text(), QString("&Resume"));
+        QCOMPARE(pause->accessibleName(), QString("Resume"));  // screen readers hear what it does now
         QVERIFY(!Button(&step, "Stop")->isEnabled());
         QVERIFY(!step.ElapsedTimer()->isActive());
         pause->click();
