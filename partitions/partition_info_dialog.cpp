@@ -148,7 +148,7 @@ void PartitionInfo::Show(const Step2View& view) {
         m_values[i]->setVisible(shown);
     }
     QVector<CPieChart::Slice> slices;
-    for (const PieSlice& s : view.chart.slices) slices.push_back({Text(s.label), s.value});
+    for (const PieSlice& s : view.chart.slices) slices.push_back({Text(s.label), s.value, s.colour});
     m_chart->SetChart(Text(view.chart.title), slices);
     m_chart->setVisible(view.hasChart);
 }

@@ -75,9 +75,10 @@ Step2View DiskView(const std::string& sourceName, const DiskPartitionTable& tabl
     DeviceInfo info = ReadDeviceInfo(DiskNumberOfName(sourceName));
     Step2View view;
     view.heading = Heading(sourceName);
-    view.rows = {{"Model Number   :", info.model}, {"Media Type       :", info.mediaType},
-                 {"Disk Size           :", info.size}};
     view.diskSizeBytes = info.SizeBytes();
+    // The size as Step 1 shows it.
+    view.rows = {{"Model Number   :", info.model}, {"Media Type       :", info.mediaType},
+                 {"Disk Size           :", std::to_string(view.diskSizeBytes / 1048576) + " MB"}};
     view.hasChart = true;
     view.chart = DiskChart(table, view.diskSizeBytes);
     return view;
@@ -95,7 +96,7 @@ Step2View DriveView(const std::string& sourceName, const DiskPartitionTable& tab
     view.hasChart = true;
     int used = total > 0 ? static_cast<int>(theJob.driveSpace[1] * 100 / total) + 1 : 0;
     int free = total > 0 ? static_cast<int>(theJob.driveSpace[2] * 100 / total) : 0;
-    view.chart = PieChart{"", {{"Used Space", used}, {"Free Space", free}}};
+    view.chart = PieChart{"", {{"Used Space", used, 1}, {"Free Space", free, 0}}};
     return view;
 }
 

@@ -16,6 +16,7 @@ struct PanelRow {
 struct PieSlice {
     std::string label;
     int value;
+    int colour = -1;  // index in the chart's palette; -1: the slice's own position
 };
 
 struct PieChart {

@@ -50,7 +50,7 @@ void CPieChart::paintEvent(QPaintEvent*) {
     int angle = 90 * 16;
     int legendY = top;
     for (int i = 0; i < m_slices.size(); ++i) {
-        const QColor& colour = kPalette[i % 26];
+        const QColor& colour = kPalette[(m_slices[i].colour >= 0 ? m_slices[i].colour : i) % 26];
         int span = total > 0 ? qMax(0, m_slices[i].value) * 360 * 16 / total : 0;
         painter.setPen(QPen(QColor(90, 90, 90), 1));
         painter.setBrush(colour);

@@ -11,6 +11,7 @@ public:
     struct Slice {
         QString label;
         int value;
+        int colour = -1;  // index in the palette; -1: the slice's own position
     };
     explicit CPieChart(QWidget* parent = nullptr);
     void SetChart(const QString& title, const QVector<Slice>& slices);

@@ -114,6 +114,7 @@ TEST(Step2Sizes, PartitionSizesAndCharts) {
     Step2View view = DiskView("Disk0", table);
     EXPECT_EQ(view.heading, "You have selected Disk0 with following properties :");
     EXPECT_EQ(view.rows[0].value, "Model X");
+    EXPECT_EQ(view.rows[2].value, "476 MB");  // as Step 1 shows it
     EXPECT_EQ(view.diskSizeBytes, 500000000u);
     ASSERT_EQ(view.chart.slices.size(), 3u);
     EXPECT_EQ(view.chart.title, "Partitions");
