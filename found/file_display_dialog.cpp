@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
@@ -79,7 +80,10 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
                              tr("Accessed Date"), tr("ID")});
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->setColumnWidth(kName, 220);
-    for (int c : {kModified, kCreated}) m_list->setColumnWidth(c, 130);
+    m_list->setUniformRowHeights(true);
+    // The date columns hold "dd-Mon-yyyy hh:mm" whole.
+    int dateWidth = m_list->fontMetrics().horizontalAdvance("00-May-0000 00:00") + 24;
+    for (int c : {kModified, kCreated, kAccessed}) m_list->setColumnWidth(c, dateWidth);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
@@ -175,7 +179,7 @@ void FileDisplay::showEvent(QShowEvent* event) {
 
 void FileDisplay::ShowFolder(size_t node) {
     m_shown = node;
-    m_current->setText(tr("Current Folder : %1").arg(Text(m_folders->Path(node))));
+    m_current->setText(tr("Current Folder : %1").arg(node == 0 ? tr("Root") : Text(m_folders->Path(node))));
     FillList();
 }
 
@@ -184,6 +188,7 @@ void FileDisplay::FillList() {
     m_list->setSortingEnabled(false);
     m_list->clear();
     QIcon folderIcon(LoadPicture("\\TreeFolder.bmp"));
+    QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const ListRow& r : ListRowsOf(*m_folders, m_shown, Ntfs())) {
         auto* row = new ListItem(m_list);
         row->setText(kName, Text(r.name));
@@ -202,7 +207,7 @@ void FileDisplay::FillList() {
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
         row->setCheckState(kName, r.ticked ? Qt::Checked : Qt::Unchecked);
         row->setData(kName, kTickRole, r.ticked);
-        if (r.folder) row->setIcon(kName, folderIcon);
+        row->setIcon(kName, r.folder ? folderIcon : fileIcon);  // one row height for both
         if (r.deleted)
             for (int c = 0; c <= kId; ++c) row->setForeground(c, QColor(255, 0, 0));
     }
