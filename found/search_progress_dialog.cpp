@@ -232,7 +232,7 @@ void SearchProgress::CheckTransitions() {
     m_pollTimer->stop();
     OnElapsedTimer();
     WriteStep3Summary(m_clock.Text(), theStore);
-    hide();
+    hide();  // it closes when the next step does
     m_rerun = runStep4();
     m_runner.Cancel();
     m_progress.stopRequested = false;

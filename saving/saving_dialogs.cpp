@@ -107,7 +107,7 @@ void SavingPath::OnOk() {
         !AskQuestion(FreeSpaceQuestion(theSavingRun.selectedBytes)))
         return;
     theSavingRun.destination = path;
-    hide();
+    hide();  // it closes when the next step does
     {
         SavingDlg progress(m_tree, parentWidget());
         progress.exec();

@@ -2,6 +2,7 @@
 
 #include "app/help_dialog.h"
 #include "app/recovery_job.h"
+#include "widgets/hide_for_next_step.h"
 #include "widgets/picture_button.h"
 #include "wizard/about_dialog.h"
 #include "wizard/menu_bar.h"
@@ -112,7 +113,7 @@ void CSelectionRecovery::ShowSplash() {
 
 void CSelectionRecovery::OnMode(int mode) {
     theJob.exhaustiveChosen = kModes[mode].exhaustiveChosen;
-    hide();
+    HideForNextStep(this);
     if (mode <= 1) {
         DesktopRecovery step(mode == 1, this);
         runStep(step);

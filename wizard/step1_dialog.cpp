@@ -3,9 +3,10 @@
 #include "app/message_catalog.h"
 #include "app/prompt.h"
 #include "app/recovery_job.h"
-#include "sectors/geometry_cache.h"
 #include "partitions/partition_info_dialog.h"
+#include "sectors/geometry_cache.h"
 #include "widgets/folder_tree_ctrl.h"
+#include "widgets/hide_for_next_step.h"
 #include "widgets/picture_button.h"
 #include "widgets/pictures.h"
 #include "wizard/menu_bar.h"
@@ -210,7 +211,7 @@ void Step1Dialog::OnNext() {
     std::vector<std::string> rows;
     for (int i = 0; i < m_panel->topLevelItemCount(); ++i) rows.push_back(m_panel->topLevelItem(i)->text(0).toStdString());
     if (!Step1Next(m_kind, rows)) return;
-    hide();
+    HideForNextStep(this);
     runStep2();
     show();
     theJob.activeStep = TextsOf(m_kind).activeStep;

@@ -1,0 +1,194 @@
+// The real wizard, from its front page (RunWizard, as the program runs it),
+// driven as a user does: Quick Scan, Step 1, Step 2, Step 3, Step 4, tick,
+// Save, destination, the result; then Back all the way to the front page
+// and a second scan in the same process, Help from a step, and the front
+// page closed. A dialog test checks one dialog; this one checks the road.
+#include "app/help_dialog.h"
+#include "support/temp_folder.h"
+#include "widgets/folder_tree_ctrl.h"
+#include "wizard/wizard_main.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <deque>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+QWidget* Modal() { return QApplication::activeModalWidget(); }
+
+template <typename Widget>
+Widget* Named(const QString& name) {
+    QWidget* modal = Modal();
+    if (!modal || !modal->isVisible()) return nullptr;
+    for (Widget* w : modal->findChildren<Widget*>())
+        if (w->accessibleName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+QAbstractButton* ButtonNamed(const QString& name) {
+    QAbstractButton* button = Named<QAbstractButton>(name);
+    return button && button->isEnabled() ? button : nullptr;
+}
+
+// The item of a tree of the modal step, by its text, anywhere in the tree.
+QTreeWidgetItem* ItemOf(QTreeWidget* tree, const QString& text) {
+    if (!tree) return nullptr;
+    QList<QTreeWidgetItem*> found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// As the mouse does it: the button takes the focus, then it is pressed.
+void Press(const QString& name) { QTest::mouseClick(ButtonNamed(name), Qt::LeftButton); }
+
+void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
+bool ModalSays(const QString& text) {
+    QWidget* modal = Modal();
+    if (!modal || !modal->isVisible()) return false;
+    for (QWidget* w : modal->findChildren<QWidget*>())
+        if (w->accessibleName().startsWith(text) || w->property("text").toString().startsWith(text)) return true;
+    return false;
+}
+
+// Steps of a user: each waits until what it needs is on screen, then acts.
+class User {
+public:
+    void Then(std::function<bool()> ready, std::function<void()> act, const char* what) {
+        m_steps.push_back({std::move(ready), std::move(act), what});
+    }
+    void Start() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_steps.empty()) return;
+            if (!m_steps.front().ready()) {
+                // A road that stops is a failure: say where, and end the test.
+                if (m_clock.elapsed() > 30000) {
+                    QWidget* modal = Modal();
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->isVisible())
+                            qWarning("visible: %s \"%s\" modal %d", w->metaObject()->className(),
+                                     qPrintable(w->windowTitle()), int(w->isModal()));
+                    qFatal("the wizard stopped: waiting for \"%s\" with \"%s\" (%s) in front", m_steps.front().what,
+                           modal ? qPrintable(modal->windowTitle()) : "nothing",
+                           modal ? modal->metaObject()->className() : "-");
+                }
+                return;
+            }
+            Step step = m_steps.front();
+            m_steps.pop_front();
+            m_clock.restart();
+            // Each act runs from an event of its own: an act that opens a
+            // modal step stays in it, and this timer must go on meanwhile.
+            QTimer::singleShot(0, step.act);
+        });
+        m_clock.start();
+        m_timer.start(25);
+    }
+    bool Finished() const { return m_steps.empty(); }
+    QString Waiting() const { return m_steps.empty() ? QString() : m_steps.front().what; }
+
+private:
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+        const char* what;
+    };
+    std::deque<Step> m_steps;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+void ScanToStep4(User& user, const QString& partition) {
+    user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Press("Quick Scan"); }, "front page");
+    user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
+              [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
+              "Step 1: Disk0");
+    user.Then([] {
+                  QTreeWidget* panel = Named<QTreeWidget>("Information");
+                  return ButtonNamed("Next") && panel &&
+                         !panel->findItems("Physical Disk Number", Qt::MatchStartsWith).isEmpty();
+              },
+              [] { Press("Next"); }, "Step 1: Next");
+    user.Then([partition] { return ItemOf(Named<QTreeWidget>("Partitions"), partition); },
+              [partition] { ClickItem(Named<QTreeWidget>("Partitions"), ItemOf(Named<QTreeWidget>("Partitions"), partition)); },
+              "Step 2: partition");
+    user.Then([] { return ButtonNamed("Next") && ModalSays("Partition Type"); }, [] { Press("Next"); },
+              "Step 2: Next");
+    user.Then([] { return ModalSays("If you are unable to find"); }, [] { Press("OK"); },
+              "Step 4: the hint");
+}
+
+void BackToTheFrontPage(User& user) {
+    user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
+              "Step 4: Back");
+    user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
+              "Step 4: Yes");
+    user.Then([] { return Named<QTreeWidget>("Partitions") && ButtonNamed("Back"); },
+              [] { Press("Back"); },
+              "Step 2: Back");
+    user.Then([] { return Named<QTreeWidget>("Source") && ButtonNamed("Back"); }, [] { Press("Back"); },
+              "Step 1: Back");
+}
+
+}  // namespace
+
+class WizardRoadTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aUserScansSavesGoesBackAndScansAgain() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
+        qputenv("VORNIX_DRIVES", "");
+        std::string destination = folder / "saved";
+
+        User user;
+        ScanToStep4(user, "Partition - 2 ( NTFS )");
+        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Save"); },
+                  [] {
+                      QTreeWidgetItem* root = Named<QTreeWidget>("Folders")->topLevelItem(0);
+                      root->setCheckState(0, Qt::Checked);
+                  },
+                  "Step 4: tick Root");
+        user.Then([] { return ButtonNamed("Save"); }, [] { Press("Save"); }, "Step 4: Save");
+        user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
+                  [destination] {
+                      Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
+                      Press("OK");
+                  },
+                  "destination");
+        user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); },
+                  "the result");
+        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Help"); }, [] { Press("Help"); },
+                  "Step 4: Help");
+        user.Then([] { return OpenHelp()->isVisible(); }, [] { OpenHelp()->close(); }, "Help: close");
+        BackToTheFrontPage(user);
+        ScanToStep4(user, "Partition - 1 ( FAT32 )");  // again, in the same process
+        BackToTheFrontPage(user);
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        // Root ticked on the NTFS partition: its files, live and deleted, are saved.
+        QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
+        QVERIFY(std::ifstream(destination + "/Scratch/todo.txt").good());
+        std::ifstream in(folder / "data/Recovery Log.txt", std::ios::binary);
+        std::string history((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        QVERIFY(history.find("Saving completed successfully.") != std::string::npos);
+    }
+};
+
+QTEST_MAIN(WizardRoadTest)
+#include "wizard_road_test.moc"
