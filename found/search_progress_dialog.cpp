@@ -65,7 +65,7 @@ SearchProgress::SearchProgress(QWidget* parent, std::function<int64_t()> nowMs)
     for (int i = 0; i < 5; ++i) {
         m_labels[i] = new QLabel(labels[i], this);
         m_values[i] = new QLabel(this);
-        m_values[i]->setAccessibleName(labels[i].section(':', 0, 0).trimmed());
+        m_values[i]->setAccessibleDescription(labels[i].section(':', 0, 0).trimmed());  // its name is the value
         m_values[i]->setObjectName(QString("value%1").arg(i));
         grid->addWidget(m_labels[i], i, 0);
         grid->addWidget(m_values[i], i, 1);

@@ -5,6 +5,7 @@
 #include "found/search_progress_dialog.h"
 #include "sectors/sector_source.h"
 #include "widgets/folder_tree_ctrl.h"
+#include "widgets/hide_for_next_step.h"
 #include "widgets/picture_button.h"
 #include "widgets/pictures.h"
 #include "widgets/pie_chart.h"
@@ -143,7 +144,7 @@ void PartitionInfo::Show(const Step2View& view) {
         bool shown = present && !view.rows[static_cast<size_t>(i)].hidden;
         m_captions[i]->setText(present ? Text(view.rows[static_cast<size_t>(i)].caption) : QString());
         m_values[i]->setText(present ? Text(view.rows[static_cast<size_t>(i)].value) : QString());
-        m_values[i]->setAccessibleName(m_captions[i]->text());
+        m_values[i]->setAccessibleDescription(m_captions[i]->text());  // its name is the value itself
         m_captions[i]->setVisible(shown);
         m_values[i]->setVisible(shown);
     }
@@ -165,7 +166,7 @@ void PartitionInfo::OnNext() {
     choice.searchExhaustive = m_exhaustive->isVisible() && m_exhaustive->isChecked();
     // Step 2(a), which a sector range or the lost-partition search needs, comes later.
     if (Step2Next(choice) != Step2Outcome::Scan) return;
-    hide();
+    HideForNextStep(this);
     runScan();
     show();
     theJob.activeStep = 2;

@@ -185,7 +185,7 @@ SavingDlg::SavingDlg(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tre
         m_labels[i] = new QLabel(tr(labels[i]), this);
         m_values[i] = new QLabel(this);
         m_values[i]->setTextFormat(Qt::PlainText);
-        m_values[i]->setAccessibleName(QString(labels[i]).section(':', 0, 0).trimmed());
+        m_values[i]->setAccessibleDescription(QString(labels[i]).section(':', 0, 0).trimmed());  // its name is the value
         grid->addWidget(m_labels[i], i, 0);
         grid->addWidget(m_values[i], i, 1);
     }
