@@ -66,6 +66,7 @@ PartitionInfo::PartitionInfo(QWidget* parent)
         grid->addWidget(m_values[i], i, 1);
     }
     grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(6);
     m_chart = new CPieChart(this);
     auto* panel = new QVBoxLayout;
     panel->addWidget(m_heading);
@@ -73,6 +74,7 @@ PartitionInfo::PartitionInfo(QWidget* parent)
     panel->addLayout(grid);
     panel->addSpacing(8);
     panel->addWidget(m_chart, 1);
+    panel->addStretch();  // without a chart the rows stay together at the top
 
     m_exhaustive = new QCheckBox(tr("Search Exhaustive"), this);
     m_exhaustive->setAccessibleName(tr("Search Exhaustive"));
