@@ -94,6 +94,27 @@ private:
     int m_counter = 0;
 };
 
+// Cross-linked directories (damage): a chain that runs into a cluster a live
+// directory was read from, or into another live folder's first cluster, ends
+// there. Every directory cluster is then read once, however the chains
+// merge, and a folder never takes another's start. Deleted folders read
+// what they can but claim nothing, so they never cut a live folder short.
+std::vector<uint32_t> OwnClusters(std::vector<uint32_t> chain, const FoundItemStore& store, std::vector<bool>& walked,
+                                  bool live) {
+    auto liveFolderStarts = [&](uint32_t c) {
+        int64_t index = store.FindFolder(c, 0);
+        return index >= 0 && store.Folders()[static_cast<size_t>(index)].deleted != 'y';
+    };
+    auto taken = [&](uint32_t c) { return (c < walked.size() && walked[c]) || liveFolderStarts(c); };
+    size_t own = 1;
+    while (own < chain.size() && !taken(chain[own])) ++own;
+    chain.resize(own);
+    if (live)
+        for (uint32_t c : chain)
+            if (c < walked.size()) walked[c] = true;
+    return chain;
+}
+
 }  // namespace
 
 ScanEnd RunFatQuickScan(FoundItemStore& store, ScanProgress& progress) {
@@ -106,16 +127,20 @@ ScanEnd RunFatQuickScan(FoundItemStore& store, ScanProgress& progress) {
         DirectoryWalker walker(store, progress, g);
         bool fat32 = g.fileSystemName == "FAT32";
         uint32_t directoryLimit = DirectoryClusterLimit(g);
-        if (!(fat32 ? walker.Chain(FollowClusterChain(g, g.rootDirStart, false, directoryLimit), 0, 'n', false) : walker.FixedRoot()))
+        uint32_t last = LastCluster(g);
+        std::vector<bool> walked(size_t{last} + 1, false);  // clusters read as a live directory
+        auto chainOf = [&](uint32_t first, bool deleted) {
+            return OwnClusters(FollowClusterChain(g, first, deleted, directoryLimit), store, walked, !deleted);
+        };
+        if (!(fat32 ? walker.Chain(chainOf(g.rootDirStart, false), 0, 'n', false) : walker.FixedRoot()))
             return ScanEnd::Cancelled;
         // The walk reaches the folders it appends, so the whole tree is covered.
         // A folder whose cluster lies outside the volume holds nothing to read.
-        uint32_t last = LastCluster(g);
         for (size_t i = 0; i < store.Folders().size(); ++i) {
             FoundFolder folder = store.Folders()[i];
             if (folder.ownId < 2 || folder.ownId > last || !walker.HoldsDirectory(folder.ownId)) continue;
-            std::vector<uint32_t> chain = FollowClusterChain(g, folder.ownId, folder.deleted == 'y', directoryLimit);
-            if (!walker.Chain(chain, folder.ownId, folder.deleted, true)) return ScanEnd::Cancelled;
+            if (!walker.Chain(chainOf(folder.ownId, folder.deleted == 'y'), folder.ownId, folder.deleted, true))
+                return ScanEnd::Cancelled;
         }
     }
 

@@ -136,6 +136,40 @@ TEST_F(FatDamageTest, AFolderWhoseClusterHoldsOtherDataKeepsNoChildren) {
     EXPECT_TRUE(store.ChildFiles(cluster).empty());
 }
 
+TEST_F(FatDamageTest, CrossLinkedDirectoriesAreReadOnceEach) {
+    std::string path = Copy("fat16.img");
+    ASSERT_EQ(Scan(path, "FAT16"), ScanEnd::Found);
+    auto clusterOf = [&](const std::u16string& name) {
+        for (const FoundFolder& f : store.Folders())
+            if (f.longName == name || platform::Utf8ToUtf16(f.shortName) == name) return f.ownId;
+        return 0u;
+    };
+    uint32_t music = clusterOf(u"Music"), books = clusterOf(u"Bücher");
+    ASSERT_NE(music, 0u);
+    ASSERT_NE(books, 0u);
+    // Bücher's chain runs on into Music's first cluster, in both FAT copies,
+    // and Bücher's cluster has no end marker left (its free slots are deleted
+    // empty entries), so its walk goes on into the next cluster.
+    std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+    for (uint32_t fat : {theJob.workerGeometry.fat1Start, theJob.workerGeometry.fat2Start}) {
+        io.seekp(static_cast<std::streamoff>(uint64_t{fat} * kSectorSize + books * 2));
+        char link[2] = {static_cast<char>(music & 0xFF), static_cast<char>(music >> 8)};
+        io.write(link, 2);
+    }
+    auto clusterAt = static_cast<std::streamoff>(uint64_t{ClusterSector(theJob.workerGeometry, books)} * kSectorSize);
+    std::string cluster(size_t{theJob.workerGeometry.sectorsPerCluster} * kSectorSize, '\0');
+    io.seekg(clusterAt);
+    io.read(cluster.data(), static_cast<std::streamsize>(cluster.size()));
+    for (size_t at = 0; at < cluster.size(); at += 32)
+        if (cluster[at] == '\0') cluster[at] = '\xE5';
+    io.seekp(clusterAt);
+    io.write(cluster.data(), static_cast<std::streamsize>(cluster.size()));
+    io.close();
+    store.ClearFoundItems();
+    ASSERT_EQ(Scan(path, "FAT16"), ScanEnd::Found);
+    EXPECT_EQ(Listing(store), Expected("fat16.img"));  // nothing of Music listed twice
+}
+
 TEST_F(FatDamageTest, AnEmptyRootSwitchesToTheExhaustiveScan) {
     std::string path = Copy("fat16.img");
     platform::SetDiskListOverride(std::vector<std::string>{path});
