@@ -2,7 +2,8 @@
 # Makes the seed corpus of every fuzz target, fuzz/corpus/<target>/, from the
 # test fixtures (tests/fixtures/*.img.gz): boot sectors, directory sectors,
 # MFT records and index blocks cut out of them, and volumes cut down to a few
-# hundred KiB. Run it again only to change the seeds: the committed files are
+# hundred KiB (small inputs keep the fuzzer's changes dense in the structures
+# that matter). Run it again only to change the seeds: the committed files are
 # what the replay tests and the fuzz scripts use.
 #
 # Needs: sfdisk (fdisk) and The Sleuth Kit (ifind, fls, icat).
@@ -27,7 +28,7 @@ mkdir -p "$corpus"/{partition_table,fat_boot,directory_entry,fat_quick_scan,ntfs
 # ---- FAT volumes cut down ----
 # fat32.img has 630 sectors a FAT: keep its 32 reserved sectors (boot sector,
 # FS information sector, backup boot sector at 6), the first 4 sectors of each
-# FAT and the first 448 clusters (one sector each), and say 4 sectors a FAT in
+# FAT and the first 160 clusters (one sector each), and say 4 sectors a FAT in
 # both boot sectors. Cluster numbers stay as they were.
 reserved=$(u16 "$fat32" 14) spf=$(u32 "$fat32" 36)
 fat32cut=$work/fat32-cut.img
@@ -35,13 +36,13 @@ fat32cut=$work/fat32-cut.img
     sectors "$fat32" 0 "$reserved"
     sectors "$fat32" "$reserved" 4
     sectors "$fat32" $((reserved + spf)) 4
-    sectors "$fat32" $((reserved + 2 * spf)) 448
+    sectors "$fat32" $((reserved + 2 * spf)) 160
 } > "$fat32cut"
 put "$fat32cut" $((0x24)) '\x04\x00\x00\x00'
 put "$fat32cut" $((6 * 512 + 0x24)) '\x04\x00\x00\x00'
 
-sectors "$fat12" 0 256 > "$corpus/fat_quick_scan/fat12-first-128k"
-sectors "$fat16" 0 384 > "$corpus/fat_quick_scan/fat16-first-192k"
+sectors "$fat12" 0 128 > "$corpus/fat_quick_scan/fat12-first-64k"
+sectors "$fat16" 0 192 > "$corpus/fat_quick_scan/fat16-first-96k"
 cp "$fat32cut" "$corpus/fat_quick_scan/fat32-cut-down"
 
 # Boot-sector validation reads the boot sector and the second FAT's first sector.
@@ -84,7 +85,10 @@ for v in fat16 fat32 ntfs; do sectors "$work/$v.img" 0 1 > "$corpus/partition_ta
 # ---- NTFS ----
 spc=$(od -An -tu1 -j 13 -N1 "$ntfs" | tr -d ' ')
 mft=$(( $(u32 "$ntfs" 48) * spc ))
-sectors "$ntfs" 0 512 > "$corpus/ntfs_quick_scan/ntfs-first-256k"
+# The boot sector and the first 24 MFT records (the system files and the
+# root), and a larger cut that reaches the first user files.
+sectors "$ntfs" 0 $((mft + 48)) > "$corpus/ntfs_quick_scan/ntfs-mft-records-0-23"
+sectors "$ntfs" 0 192 > "$corpus/ntfs_quick_scan/ntfs-first-96k"
 sectors "$ntfs" 0 $((mft + 2)) > "$corpus/ntfs_boot/boot-to-mft-record-0"
 # The first boot sector gone: the backup in the range's last sector.
 { head -c 512 /dev/zero; sectors "$ntfs" 1 $((mft + 1)); tail -c 512 "$ntfs"; } > "$corpus/ntfs_boot/backup-boot-only"

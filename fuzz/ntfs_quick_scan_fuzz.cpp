@@ -1,6 +1,7 @@
 // The NTFS quick scan over a volume that is the fuzzer's input, as Step 2 and
-// Step 3 run it: the boot sector validated (its backup in the input's last
-// sector), the $MFT extent table built, then every record along it.
+// Step 3 run it: the boot sector validated (the job's range ends with the
+// input, so the backup is its last sector), the $MFT extent table built,
+// then every record along it.
 #include "fuzz_medium.h"
 #include "ntfs/ntfs_boot_sector.h"
 #include "ntfs/ntfs_quick_scan.h"
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Medium& medium = fuzz::Medium::Load(data, size);
     theJob.fileSystemName = "NTFS";
     theJob.rangeStart = 0;
-    theJob.rangeEnd = medium.Sectors() > 0 ? medium.Sectors() - 1 : 0;
+    theJob.rangeEnd = medium.Sectors();
     if (!ValidateNtfsBootSector()) return 0;
     theJob.workerGeometry = theJob.jobGeometry;
     theJob.workerGeometry.fileSystemName = "NTFS";

@@ -2,8 +2,9 @@
 # The long fuzzing campaign: every fuzz target (or the ones named) for SECONDS
 # each, one after the other, in libFuzzer's fork mode with JOBS (1) worker
 # processes under nice. It goes on past crashes, timeouts and OOMs and
-# collects them. The work folder, FUZZ_WORK (build-fuzz/campaign), is kept
-# between campaigns and never committed:
+# collects them. The programs are built in FUZZ_BUILD (build-fuzz). The work
+# folder, FUZZ_WORK (build-fuzz/campaign), is kept between campaigns and never
+# committed:
 #   <target>/corpus     the corpus grown so far (seeded from fuzz/corpus/<target>)
 #   <target>/findings/  crash-*, timeout-*, oom-* and leak-* inputs
 #   <target>/log        libFuzzer's output
@@ -30,14 +31,14 @@ if [ ${#targets[@]} -eq 0 ]; then
     for source in "$top"/fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" _fuzz.cpp)"); done
 fi
 work=${FUZZ_WORK:-$top/build-fuzz/campaign}
-bin=$(FUZZ_BUILD_JOBS=${FUZZ_BUILD_JOBS:-$jobs} "$top/fuzz/build.sh")
+bin=$(FUZZ_BUILD_JOBS=${FUZZ_BUILD_JOBS:-$jobs} "$top/fuzz/build.sh" "${FUZZ_BUILD:-$top/build-fuzz}")
 
 for t in "${targets[@]}"; do
     [ -x "$bin/${t}_fuzz" ] || { echo "no fuzz target $t" >&2; exit 2; }
     dir=$work/$t
     mkdir -p "$dir/corpus" "$dir/findings"
     seeds=("$top/fuzz/corpus/$t")
-    [ -d "$top/fuzz/regressions/$t" ] && seeds+=("$top/fuzz/regressions/$t")
+    if [ -d "$top/fuzz/regressions/$t" ]; then seeds+=("$top/fuzz/regressions/$t"); fi
     echo "fuzzing $t for ${seconds}s with $jobs job(s)"
     nice -n 10 "$bin/${t}_fuzz" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$dir/findings/" \

@@ -15,23 +15,25 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 work=$top/build-fuzz/ci
-failed=0
+passed=0 failed=0
 for t in "${targets[@]}"; do
     dir=$work/$t
     rm -rf "$dir" && mkdir -p "$dir/corpus"
     cp -r "$top/fuzz/corpus/$t/." "$dir/corpus/"
-    [ -d "$top/fuzz/regressions/$t" ] && cp -r "$top/fuzz/regressions/$t/." "$dir/corpus/"
+    if [ -d "$top/fuzz/regressions/$t" ]; then cp -r "$top/fuzz/regressions/$t/." "$dir/corpus/"; fi
     if "$bin/${t}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/" "$dir/corpus" > "$dir/log" 2>&1; then
+        passed=$((passed + 1))
         echo "fuzz $t: $(grep -E '^stat::number_of_executed_units' "$dir/log" | awk '{print $2}') runs, no finding"
     else
-        failed=1
+        failed=$((failed + 1))
         echo "fuzz $t: FAILED"
         grep -E 'ERROR:|SUMMARY:|check failed|#[0-9]+ 0x' "$dir/log" | head -20 || true
-        for reproducer in "$dir"/crash-* "$dir"/timeout-* "$dir"/oom-* "$dir"/leak-* "$dir"/slow-unit-*; do
-            [ -e "$reproducer" ] && echo "reproducer: $reproducer"
+        for reproducer in "$dir"/crash-* "$dir"/timeout-* "$dir"/oom-* "$dir"/leak-*; do
+            if [ -e "$reproducer" ]; then echo "reproducer: $reproducer"; fi
         done
         echo "log: $dir/log"
     fi
 done
-exit $failed
+echo "fuzz: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
