@@ -43,7 +43,7 @@ struct CachedHandle {
     }
 };
 
-CachedHandle deviceHandle;  // keyed by device name
+CachedHandle deviceHandle;  // keyed by the path the device name resolves to
 CachedHandle imageHandle;   // keyed by the image file path as built
 
 std::vector<SectorRange>* watchedUnreadable = nullptr;
@@ -134,6 +134,17 @@ int InBlocks(uint64_t start, uint32_t count, Byte* buffer, Block block, Rest res
     return lastBlock ? 1 : 0;
 }
 
+// A read in blocks: each block with the Bad Sectors prompt and the retry it
+// asks for, the remainder plainly; what stays unread is noted.
+template <typename Read>
+int ReadInBlocks(Read read, uint64_t start, uint32_t count, uint8_t* buffer, bool restCounts) {
+    auto block = [read](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, AskRetry, sector, n, at); };
+    auto rest = [read](uint64_t sector, uint32_t n, uint8_t* at) {
+        return ReadWithRetry(read, [] { return false; }, sector, n, at);
+    };
+    return InBlocks(start, count, buffer, block, rest, restCounts);
+}
+
 // The handle of the medium `name` resolves to now.
 int DeviceHandle(const std::string& name) {
     uint64_t generation = platform::DeviceMappingGeneration();
@@ -159,11 +170,7 @@ int ReadDevice(const std::string& name, uint64_t start, uint32_t count, uint8_t*
         return 0;
     }
     auto read = [handle](uint64_t sector, uint32_t n, uint8_t* at) { return ReadRequest(handle, sector, n, at); };
-    auto block = [read](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, AskRetry, sector, n, at); };
-    auto rest = [read](uint64_t sector, uint32_t n, uint8_t* at) {
-        return ReadWithRetry(read, [] { return false; }, sector, n, at);
-    };
-    return InBlocks(start, count, buffer, block, rest, true);
+    return ReadInBlocks(read, start, count, buffer, true);
 }
 
 // BIOS drive number of the 9x disk library: 0x80 + N for PhysicalDrive0 to
@@ -185,11 +192,7 @@ int ReadDisk32Device(const std::string& name, uint64_t start, uint32_t count, ui
         ZeroFill(at, n);
         return 0;
     };
-    auto block = [read](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, AskRetry, sector, n, at); };
-    auto rest = [read](uint64_t sector, uint32_t n, uint8_t* at) {
-        return ReadWithRetry(read, [] { return false; }, sector, n, at);
-    };
-    return InBlocks(start, count, buffer, block, rest, false);
+    return ReadInBlocks(read, start, count, buffer, false);
 }
 
 // ----- image sets -----
