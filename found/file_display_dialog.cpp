@@ -169,6 +169,7 @@ void FileDisplay::BuildTree() {
 
 void FileDisplay::showEvent(QShowEvent* event) {
     StepDialog::showEvent(event);
+    m_tree->setFocus();  // the keyboard starts on the folders, not on Help
     if (!m_hintPending) return;
     m_hintPending = false;
     QTimer::singleShot(0, this, [] {
