@@ -73,7 +73,7 @@ bool TakesRoot(FolderTree& tree) {
 void SaveFolderFiles(const DestinationFolder& opened, const std::string& folder, uint32_t folderId,
                      const std::string& fs) {
     SavingRun& run = theSavingRun;
-    if (run.abort || folderId == kLostFolderId) return;
+    if (run.abort) return;
     ForEachTakenFile(folderId, fs, [&](const FoundFile& file) {
         SaveTarget target{folder, SafeFileName(DisplayNameOf(file.shortName, file.longName)), &opened};
         if (fs == "NTFS") SaveNtfsFile(target, file, RecordSectorOf(file), true);

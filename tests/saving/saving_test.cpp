@@ -231,6 +231,8 @@ protected:
     }
     void Save() {
         FolderTree tree(theStore, 0, 0);
+        std::atomic<bool> stop{false};
+        CountSelection(tree, "FAT16", stop);
         SaveSelection(tree, "FAT16");
     }
     bool IsFile(const std::string& path) {
@@ -296,6 +298,14 @@ TEST_F(SavingWalkTest, AFileCutShortByTheDestinationIsNamedAndKeepsNoFoundTime) 
     EXPECT_GT(st.st_mtime, 1500000000);  // the time of writing, not 2008
     EXPECT_TRUE(IsFile(dest + "/Sub/b.txt"));  // the run goes on
     EXPECT_EQ(theSavingRun.Problems(), std::vector<std::string>{"Damaged File : " + dest + "/a.txt : short write"});
+}
+
+TEST_F(SavingWalkTest, FilesWhoseFolderIsGoneAreSavedUnderLost) {
+    theStore.AddFile("", u"orphan.txt", 'y', 10, 0, 99, 50, 0, FoundTimes{});  // folder 99 was never found
+    theStore.HangUnreachedUnderLost(0, 0);
+    Save();
+    EXPECT_TRUE(IsFile(theSavingRun.destination + "/Lost/orphan.txt"));
+    EXPECT_EQ(SavingResult(), "Saving completed successfully.");
 }
 
 TEST_F(SavingWalkTest, ADeepTreeIsSavedUpToThePathLimitInLinearTime) {
