@@ -150,8 +150,19 @@ void FileDisplay::BuildTree() {
     m_items.assign(nodes.size(), nullptr);
     m_updating = true;
     QIcon folderIcon(LoadPicture("\\TreeFolder.bmp"));
+    // The tree view lays out open folders recursively, so a damaged volume's
+    // tree of tens of thousands of levels would overflow its stack: folders
+    // below kMaxShownDepth are shown beside their parent, at that depth.
+    constexpr size_t kMaxShownDepth = 1000;
+    std::vector<size_t> depth(nodes.size(), 0);
     for (size_t i = 0; i < nodes.size(); ++i) {
-        auto* item = i == 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(m_items[nodes[i].parent]);
+        QTreeWidgetItem* above = nullptr;
+        if (i > 0) {
+            size_t parent = nodes[i].parent;
+            depth[i] = std::min(depth[parent] + 1, kMaxShownDepth);
+            above = depth[parent] < kMaxShownDepth ? m_items[parent] : m_items[parent]->parent();
+        }
+        auto* item = i == 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(above);
         item->setText(0, Text(m_folders->Label(i)));
         item->setData(0, kNodeRole, static_cast<qulonglong>(i));
         item->setIcon(0, folderIcon);

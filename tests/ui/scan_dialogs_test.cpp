@@ -388,6 +388,30 @@ private slots:
         QTRY_COMPARE(scans, 2);
     }
 
+    void stepFourShowsAndClosesATreeThirtyThousandFoldersDeep() {
+        theStore.ClearFoundItems();
+        FoundTimes times{};
+        for (uint32_t i = 1; i <= 30000; ++i) theStore.AddFolder("d", u"", 'n', i == 1 ? 0 : i + 1, i + 2, 0, times, 0);
+        theJob.fileSystemName = "FAT32";
+        theJob.exhaustiveScan = 1;  // no hint box
+        {
+            FileDisplay step4;
+            step4.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&step4));
+            // Shown 1,000 levels deep, the deeper folders beside each other there.
+            QTreeWidgetItem* deepest = step4.Tree()->topLevelItem(0);
+            int depth = 0;
+            while (deepest->childCount() > 0) deepest = deepest->child(0), ++depth;
+            QCOMPARE(depth, 1000);
+            QCOMPARE(deepest->parent()->childCount(), 30000 - 999);
+            step4.Tree()->setCurrentItem(deepest);  // opens every folder above it
+            QTest::qWait(50);
+            TickFolder(step4.Folders(), 0, true);
+        }
+        theJob.exhaustiveScan = 0;
+        theStore.ClearFoundItems();
+    }
+
     void pauseHoldsTheTimersAndStop() {
         theJob.fileSystemName = "UNKNOWN";  // no worker: the dialog just waits
         SearchProgress step;
