@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 namespace {
 
@@ -95,30 +94,6 @@ int ValidateFat32(uint64_t start) {
     return 1;
 }
 
-// Reads FAT sectors, keeping the last ones read: consecutive entries of a
-// chain mostly lie in the same sector.
-class FatReader {
-public:
-    explicit FatReader(uint32_t fatStart) : m_start(fatStart) {}
-
-    // Two sectors from fatStart + index (FAT12 entries may straddle them).
-    const uint8_t* Pair(uint32_t index, bool& ok) {
-        if (!m_valid || m_index != index) {
-            m_ok = ReadSectors(JobDevice(), uint64_t{m_start} + index, 2, m_buffer.data()) != 0;
-            m_index = index;
-            m_valid = true;
-        }
-        ok = m_ok;
-        return m_buffer.data();
-    }
-
-private:
-    uint32_t m_start;
-    std::array<uint8_t, 2 * kSectorSize> m_buffer{};
-    uint32_t m_index = 0;
-    bool m_valid = false, m_ok = false;
-};
-
 // Clusters already in a chain: an open-addressing hash set of cluster
 // numbers (4 bytes a slot, at most half full), so that a chain of n clusters
 // costs about 8n bytes however it loops. Clusters 0 and 1 never enter it.
@@ -155,29 +130,6 @@ private:
     size_t m_count = 0;
 };
 
-// Entry `cluster` of the first FAT copy: 12-bit entries packed three bytes to
-// a pair (even n: the low byte and the next byte's low 4 bits; odd n: the
-// byte's high 4 bits and the next byte), 16-bit entries 256 a sector, 32-bit
-// entries 128 a sector taken whole. False when the entry lies outside the
-// table or its sector cannot be read.
-bool ReadFatEntry(FatReader& fat, const VolumeGeometry& g, uint32_t cluster, uint32_t& entry) {
-    if (cluster > LastCluster(g)) return false;
-    bool ok = false;
-    if (g.fileSystemName == "FAT12") {
-        uint32_t offset = cluster * 3 / 2;
-        ByteView pair(fat.Pair(offset / kSectorSize, ok), 2 * kSectorSize);
-        uint32_t word = pair.u16(offset % kSectorSize);
-        entry = (cluster & 1) ? word >> 4 : word & 0x0FFF;
-    } else if (g.fileSystemName == "FAT32") {
-        ByteView sector(fat.Pair(cluster / 128, ok), kSectorSize);
-        entry = sector.u32(cluster % 128 * 4);
-    } else {
-        ByteView sector(fat.Pair(cluster / 256, ok), kSectorSize);
-        entry = sector.u16(cluster % 256 * 2);
-    }
-    return ok;
-}
-
 }  // namespace
 
 int ValidateFatBootSector(const std::string& fileSystemName, uint64_t startSector) {
@@ -191,6 +143,34 @@ bool IsWalkableGeometry(const VolumeGeometry& g) {
 
 uint32_t ClusterSector(const VolumeGeometry& g, uint32_t cluster) {
     return g.cluster0Sector + cluster * g.sectorsPerCluster;
+}
+
+FatTable::FatTable(const std::string& fileSystemName, uint32_t fatStart)
+    : m_width(fileSystemName == "FAT12" ? 12 : fileSystemName == "FAT32" ? 32 : 16), m_start(fatStart) {}
+
+const uint8_t* FatTable::Pair(uint32_t index, bool& ok) {
+    if (!m_valid || m_index != index) {
+        m_ok = ReadSectors(JobDevice(), uint64_t{m_start} + index, 2, m_buffer.data()) != 0;
+        m_index = index;
+        m_valid = true;
+    }
+    ok = m_ok;
+    return m_buffer.data();
+}
+
+bool FatTable::Entry(uint32_t cluster, uint32_t& next) {
+    bool ok = false;
+    if (m_width == 12) {
+        uint32_t offset = cluster * 3 / 2;
+        ByteView pair(Pair(offset / kSectorSize, ok), 2 * kSectorSize);
+        uint32_t word = pair.u16(offset % kSectorSize);
+        next = (cluster & 1) ? word >> 4 : word & 0x0FFF;
+    } else if (m_width == 32) {
+        next = ByteView(Pair(cluster / 128, ok), kSectorSize).u32(cluster % 128 * 4);
+    } else {
+        next = ByteView(Pair(cluster / 256, ok), kSectorSize).u16(cluster % 256 * 2);
+    }
+    return ok;
 }
 
 uint32_t LastCluster(const VolumeGeometry& g) {
@@ -215,21 +195,19 @@ std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& g, uint32_t first
     if (g.fat1Start == 0 && !fat12) return chain;
     size_t limit = cap && !fat12 ? std::min<size_t>(maxClusters, kChainCap) : maxClusters;
     uint32_t last = LastCluster(g);
-    FatReader fat(g.fat1Start);
+    FatTable fat(g.fileSystemName, g.fat1Start);
     ClusterSet seen;
     if (first >= 2) seen.Insert(first);
-    try {
-        for (uint32_t c = first; chain.size() < limit;) {
+    WithMemoryGuard([&] {
+        for (uint32_t c = first; chain.size() < limit && c <= last;) {
             uint32_t next = 0;
             // Free (0), reserved (1), bad and end marks, clusters past the
-            // volume and clusters already met all end the chain.
-            if (!ReadFatEntry(fat, g, c, next) || next < 2 || next > last || !seen.Insert(next)) break;
+            // volume, an unreadable table and clusters already met end the chain.
+            if (!fat.Entry(c, next) || next < 2 || next > last || !seen.Insert(next)) break;
             chain.push_back(next);
             c = next;
         }
-    } catch (const std::bad_alloc&) {
-        OutOfMemory("Not Enough Memory");
-    }
+    });
     return chain;
 }
 

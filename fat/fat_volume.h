@@ -19,7 +19,9 @@
 // is taken to have two FAT copies; the first byte of a copy is the media byte,
 // 0xF8 on hard-disk volumes.
 #include "fat/volume_geometry.h"
+#include "sectors/sector_source.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +38,28 @@ bool IsWalkableGeometry(const VolumeGeometry& geometry);
 
 // First sector of cluster c: cluster0Sector + c x sectorsPerCluster (32-bit).
 uint32_t ClusterSector(const VolumeGeometry& geometry, uint32_t cluster);
+
+// Entries of one FAT copy, read through the sector source two sectors at a
+// time and kept: consecutive entries of a chain mostly lie in the same
+// sector. FAT12 entries are 12 bits packed three bytes to a pair (even n: the
+// low byte and the next byte's low 4 bits; odd n: the byte's high 4 bits and
+// the next byte), FAT16 entries 16 bits, FAT32 entries 32 bits taken whole.
+class FatTable {
+public:
+    FatTable(const std::string& fileSystemName, uint32_t fatStart);
+    // Entry `cluster` into `next`; false when its sectors could not be read
+    // (the entry then reads from the zero-filled bytes).
+    bool Entry(uint32_t cluster, uint32_t& next);
+
+private:
+    const uint8_t* Pair(uint32_t index, bool& ok);
+
+    int m_width;
+    uint32_t m_start;
+    std::array<uint8_t, 2 * kSectorSize> m_buffer{};
+    uint32_t m_index = 0;
+    bool m_valid = false, m_ok = false;
+};
 
 // The highest cluster number a chain may name: the last entry of the
 // allocation table below the marks (0x?FF7 bad cluster, 0x?FF8 and up end of

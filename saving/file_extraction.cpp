@@ -8,7 +8,6 @@
 #include "platform/text_codec.h"
 #include "platform/time_convert.h"
 #include "saving/destination_folder.h"
-#include "sectors/byte_view.h"
 #include "sectors/sector_source.h"
 
 #include <algorithm>
@@ -274,31 +273,14 @@ void SetSavedFileTime(const std::string& path, uint64_t fileTime) {
 
 std::vector<uint32_t> BuildClusterChain(const std::string& fs, uint32_t start, uint32_t fatStart, uint32_t count) {
     std::vector<uint32_t> chain{start};
-    bool fat12 = fs == "FAT12", fat32 = fs == "FAT32";
-    if (!fat12 && (count == 0 || (!fat32 && fatStart == 0))) return chain;
-    std::array<uint8_t, 2 * kSectorSize> sectors{};
-    uint64_t loaded = ~uint64_t{0};
-    auto load = [&](uint64_t sector, uint32_t n) {
-        if (sector != loaded) ReadSectors(JobDevice(), sector, n, sectors.data());
-        loaded = sector;
-        return ByteView(sectors.data(), size_t{n} * kSectorSize);
-    };
+    if (fs != "FAT12" && (count == 0 || (fs != "FAT32" && fatStart == 0))) return chain;
     // Free and reserved entries, bad and end-of-chain marks and numbers past
     // the volume's last cluster end the chain.
     uint32_t last = LastCluster(theJob.workerGeometry);
-    uint32_t c = start;
-    while (chain.size() <= count && c <= last) {
+    FatTable fat(fs, fatStart);
+    for (uint32_t c = start; chain.size() <= count && c <= last;) {
         uint32_t next = 0;
-        if (fat12) {
-            uint32_t offset = c * 3 / 2;
-            ByteView pair = load(uint64_t{fatStart} + offset / kSectorSize, 2);
-            uint32_t word = pair.u16(offset % kSectorSize);
-            next = (c & 1) ? word >> 4 : word & 0x0FFF;
-        } else if (fat32) {
-            next = load(uint64_t{fatStart} + c / 128, 1).u32(c % 128 * 4);
-        } else {
-            next = load(uint64_t{fatStart} + c / 256, 1).u16(c % 256 * 2);
-        }
+        fat.Entry(c, next);
         if (next < 2 || next > last) break;
         chain.push_back(next);
         c = next;
