@@ -140,13 +140,6 @@ void Written(uint64_t bytes, uint64_t fileDone, uint64_t fileSize, bool interact
     UpdateSavingProgress(fileDone, fileSize);
 }
 
-// A name or path the system would refuse: its report text, else empty.
-std::string PathLimitProblem(const std::string& path, const std::string& name) {
-    if (name.size() > NAME_MAX) return "name too long";
-    if (path.size() >= PATH_MAX) return "path too long";
-    return {};
-}
-
 // The per-file steps of the saving run; false: the file is passed over.
 // `replace` tells whether an entry of the chosen name is to be replaced.
 bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile& file, bool interactive,
@@ -233,6 +226,12 @@ std::optional<time_t> FileTimeInstant(uint64_t fileTime) {
 }
 
 }  // namespace
+
+std::string PathLimitProblem(const std::string& path, const std::string& name) {
+    if (name.size() > NAME_MAX) return "name too long";
+    if (path.size() >= PATH_MAX) return "path too long";
+    return {};
+}
 
 std::u16string SafeFileName(const std::u16string& name) {
     std::u16string safe = name;

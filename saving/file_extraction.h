@@ -25,6 +25,10 @@ struct SaveTarget {
 // folder: "/" and NUL become "_", and "." and ".." gain a leading "_".
 std::u16string SafeFileName(const std::u16string& name);
 
+// A name or path the system would refuse (NAME_MAX, PATH_MAX): the report's
+// words for it, else empty.
+std::string PathLimitProblem(const std::string& path, const std::string& name);
+
 // The display name of a found record (8-bit names at most 100 characters).
 std::u16string DisplayNameOf(const std::string& name8, const std::u16string& name16);
 

@@ -8,7 +8,6 @@
 #include "saving/file_extraction.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -226,7 +225,7 @@ void SaveSelection(FolderTree& tree, const std::string& fs) {
             if (run.abort) return false;
             std::string name = platform::Utf16ToUtf8(SafeFileName(platform::Utf8ToUtf16(tree.Label(node))));
             std::string path = platform::JoinPath(open.Path(), name);
-            std::string problem = name.size() > NAME_MAX ? "name too long" : path.size() >= PATH_MAX ? "path too long" : "";
+            std::string problem = PathLimitProblem(path, name);
             const DestinationFolder* folder = problem.empty() ? open.Enter(name) : nullptr;
             if (!folder) {
                 if (problem.empty()) open.Leave();
