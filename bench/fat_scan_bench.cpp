@@ -21,7 +21,8 @@ int main(int argc, char** argv) {
     platform::SetDiskListOverride(std::vector<std::string>{argv[1]});
     theJob.fileSystemName = argv[2];
     theJob.rangeEnd = std::filesystem::file_size(argv[1]) / kSectorSize;
-    if (!ValidateFatBootSector(argv[2], 0)) {
+    SectorSource source(JobMedium());
+    if (!ValidateFatBootSector(source, argv[2], 0)) {
         std::fprintf(stderr, "not a valid %s volume\n", argv[2]);
         return 1;
     }
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
 
     ScanProgress progress;
     auto start = std::chrono::steady_clock::now();
-    RunFatQuickScan(theStore, progress);
+    RunFatQuickScan(source, theStore, progress);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

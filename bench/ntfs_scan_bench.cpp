@@ -24,19 +24,20 @@ int main(int argc, char** argv) {
     theJob.fileSystemName = "NTFS";
     theJob.rangeEnd = std::filesystem::file_size(argv[1]) / kSectorSize - 1;
     auto start = std::chrono::steady_clock::now();
-    if (!ValidateNtfsBootSector()) {
+    SectorSource source(JobMedium());
+    if (!ValidateNtfsBootSector(source)) {
         std::fprintf(stderr, "not a valid NTFS volume\n");
         return 1;
     }
     theJob.workerGeometry = theJob.jobGeometry;
     theJob.workerGeometry.fileSystemName = "NTFS";
     const VolumeGeometry& g = theJob.workerGeometry;
-    BuildMftExtentTable(g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
+    BuildMftExtentTable(source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
     uint64_t records = 0;
     for (const Run& run : theMftExtents) records += run.sectors / 2;
 
     ScanProgress progress;
-    RunNtfsQuickScan(theStore, progress);
+    RunNtfsQuickScan(source, theStore, progress);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

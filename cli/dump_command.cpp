@@ -45,12 +45,13 @@ int Dump(const DumpOptions& options) {
         return 1;
     }
     int status = 0;
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
     std::vector<uint8_t> buffer;
     for (uint64_t done = 0; done < options.count;) {
         uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kChunkSectors, options.count - done));
         buffer.assign(size_t{n} * kSectorSize, 0);
         uint64_t first = options.sector + done;
-        if (!ReadSectors(DeviceNameTable[theJob.diskNumber], first, n, buffer.data())) {
+        if (!source.Read(first, n, buffer.data())) {
             std::cerr << "vornix-cli: reading sectors " << first << " to " << first + n - 1
                       << " failed; sectors that could not be read are shown as zeros\n";
             status = 1;

@@ -25,7 +25,8 @@ int Partitions(const PartitionsOptions& options) {
         std::cerr << "vornix-cli: " << error << '\n';
         return 1;
     }
-    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, DeviceNameTable[theJob.diskNumber]);
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
     if (table.count == 0) {
         std::cerr << "vornix-cli: " << options.source
                   << ": no partition table and no FAT or NTFS volume recognised (try an exhaustive scan)\n";

@@ -19,6 +19,7 @@
 #include "platform/text_codec.h"
 #include "saving/file_extraction.h"
 #include "saving/saving_run.h"
+#include "sectors/sector_source.h"
 
 #include <CLI/CLI.hpp>
 #include <fnmatch.h>
@@ -106,7 +107,8 @@ int Recover(const ScanOptions& scan, const RecoverOptions& recover) {
         theSavingRun.control.Cancel();
     });
     SavingProgressLine progress;
-    SaveSelection(tree, fs);
+    SectorSource source(JobMedium());
+    SaveSelection(source, tree, fs);
     progress.Finish();
     WriteSavingReport();
     std::string result = watch.Stopped() ? "Saving aborted." : SavingResult();

@@ -50,7 +50,8 @@ namespace {
 
 // A partition of the table, through Step 2's Next.
 bool ChoosePartition(const ScanOptions& options) {
-    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, DeviceNameTable[theJob.diskNumber]);
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
     if (options.partition > table.count) {
         std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
                   << " (see vornix-cli partitions)\n";
@@ -80,7 +81,8 @@ bool ChooseRange(const ScanOptions& options) {
     theJob.rangeStart = first;
     theJob.rangeEnd = end;
     theJob.jobDiskNumber = theJob.diskNumber;
-    bool valid = fs == "NTFS" ? ValidateNtfsBootSector() : ValidateFatBootSector(fs, theJob.rangeStart);
+    SectorSource source(JobMedium());
+    bool valid = fs == "NTFS" ? ValidateNtfsBootSector(source) : ValidateFatBootSector(source, fs, theJob.rangeStart);
     if (!valid)
         std::cerr << "vornix-cli: the " << fs << " boot sector at sector " << theJob.rangeStart
                   << " is not valid; scanning with the geometry known so far\n";

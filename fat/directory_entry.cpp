@@ -73,7 +73,7 @@ void DecodeShortName(ByteView entry, DirectoryEntry& out) {
 
 // Gathers the long name from the pieces before the short entry at byte `pos`
 // of `sector` (a copy the walk may replace with earlier sectors).
-bool ReadLongName(std::array<uint8_t, kSectorSize>& sector, size_t pos, uint32_t sectorNumber,
+bool ReadLongName(SectorSource& source, std::array<uint8_t, kSectorSize>& sector, size_t pos, uint32_t sectorNumber,
                   const SectorBefore& before, std::u16string& name) {
     std::u16string gathered;
     for (;;) {
@@ -81,7 +81,7 @@ bool ReadLongName(std::array<uint8_t, kSectorSize>& sector, size_t pos, uint32_t
             // The pieces begin in the directory's sector before this one.
             sectorNumber = before(sectorNumber);
             if (sectorNumber == 0) break;
-            ReadSectors(JobDevice(), sectorNumber, 1, sector.data());
+            source.Read(sectorNumber, 1, sector.data());
             pos = kSectorSize;
         }
         pos -= kDirEntrySize;
@@ -118,8 +118,8 @@ bool IsAcceptableName(const std::u16string& name) {
 
 uint32_t SectorBeforeOnDisk(uint32_t sector) { return sector == 0 ? 0 : sector - 1; }
 
-bool DecodeDirectoryEntry(const uint8_t* sectorData, size_t index, uint32_t sectorNumber, const SectorBefore& before,
-                          FirstCluster mode, DirectoryEntry& entry) {
+bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sectorData, size_t index, uint32_t sectorNumber,
+                          const SectorBefore& before, FirstCluster mode, DirectoryEntry& entry) {
     ByteView raw(sectorData + index * kDirEntrySize, kDirEntrySize);
     uint8_t attributes = raw.u8(kAttributes);
     if ((raw.u8(0) == '.' && raw.u8(3) == ' ') || attributes == kAttrLongName) return false;
@@ -134,7 +134,7 @@ bool DecodeDirectoryEntry(const uint8_t* sectorData, size_t index, uint32_t sect
     std::array<uint8_t, kSectorSize> copy;
     std::memcpy(copy.data(), sectorData, kSectorSize);
     std::u16string longName;
-    if (ReadLongName(copy, index * kDirEntrySize, sectorNumber, before, longName)) {
+    if (ReadLongName(source, copy, index * kDirEntrySize, sectorNumber, before, longName)) {
         entry.name = longName;
         entry.shortName.clear();
         if (!IsAcceptableName(entry.name)) return false;

@@ -19,6 +19,8 @@
 #include <functional>
 #include <string>
 
+class SectorSource;
+
 constexpr size_t kDirEntrySize = 32;
 constexpr size_t kEntriesPerSector = 16;
 constexpr size_t kMaxLongName = 255;
@@ -46,9 +48,9 @@ uint32_t SectorBeforeOnDisk(uint32_t sector);
 // for "." and "..", long-name pieces, entries whose name is not acceptable
 // and entries without a first cluster (empty files). The caller handles the
 // end marker. A long name is looked for in the entries before it, across
-// into the directory's previous sector (read from the job's disk).
-bool DecodeDirectoryEntry(const uint8_t* sector, size_t index, uint32_t sectorNumber, const SectorBefore& before,
-                          FirstCluster mode, DirectoryEntry& entry);
+// into the directory's previous sector (read from `source`).
+bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sector, size_t index, uint32_t sectorNumber,
+                          const SectorBefore& before, FirstCluster mode, DirectoryEntry& entry);
 
 // Refuses control characters U+0001-U+001F and " \ / ? * < > |.
 bool IsAcceptableName(const std::u16string& name);

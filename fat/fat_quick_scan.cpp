@@ -14,8 +14,12 @@ bool IsFat(const std::string& name) { return name == "FAT12" || name == "FAT16" 
 // Reads a directory sector by sector and hands each entry to the store.
 class DirectoryWalker {
 public:
-    DirectoryWalker(FoundItemStore& store, ScanProgress& progress, const VolumeGeometry& geometry)
-        : m_store(store), m_progress(progress), m_geometry(geometry), m_pieces(PiecesOf(geometry)),
+    DirectoryWalker(SectorSource& source, FoundItemStore& store, ScanProgress& progress, const VolumeGeometry& geometry)
+        : m_source(source),
+          m_store(store),
+          m_progress(progress),
+          m_geometry(geometry),
+          m_pieces(PiecesOf(geometry)),
           m_buffer(size_t{m_pieces.sectorsPerPiece} * kSectorSize) {}
 
     // The FAT12/16 root: a fixed run of sectors.
@@ -24,7 +28,7 @@ public:
         for (uint32_t s = 0; s < m_geometry.rootDirSectors; ++s) {
             if (!m_progress.SafePoint()) return false;
             uint32_t sector = m_geometry.rootDirStart + s;
-            ReadSectors(JobDevice(), sector, 1, m_buffer.data());
+            m_source.Read(sector, 1, m_buffer.data());
             uint32_t rootStart = m_geometry.rootDirStart;
             SectorEntries(m_buffer.data(), sector, [rootStart](uint32_t at) { return at > rootStart ? at - 1 : 0; },
                           0, 'n', FirstCluster::LowHalf);
@@ -42,7 +46,7 @@ public:
             for (uint32_t p = 0; p < m_pieces.count; ++p) {
                 if (!m_progress.SafePoint()) return false;
                 uint32_t first = start + p * 8;
-                ReadSectors(JobDevice(), first, m_pieces.sectorsPerPiece, m_buffer.data());
+                m_source.Read(first, m_pieces.sectorsPerPiece, m_buffer.data());
                 for (uint32_t s = 0; s < m_pieces.sectorsPerPiece; ++s) {
                     bool ended = SectorEntries(m_buffer.data() + size_t{s} * kSectorSize, first + s, before, parentId,
                                                parentDeleted, FirstCluster::BothHalves);
@@ -56,7 +60,7 @@ public:
     // A subfolder's first piece must begin with its "." and ".." entries;
     // otherwise its cluster no longer holds a directory.
     bool HoldsDirectory(uint32_t cluster) {
-        ReadSectors(JobDevice(), ClusterSector(m_geometry, cluster), m_pieces.sectorsPerPiece, m_buffer.data());
+        m_source.Read(ClusterSector(m_geometry, cluster), m_pieces.sectorsPerPiece, m_buffer.data());
         const uint8_t* e = m_buffer.data();
         return e[0] == '.' && e[1] == ' ' && e[32] == '.' && e[33] == '.' && e[34] == ' ';
     }
@@ -68,7 +72,7 @@ private:
         for (size_t i = 0; i < kEntriesPerSector; ++i) {
             if (sector[i * kDirEntrySize] == 0x00) return true;
             DirectoryEntry entry;
-            if (!DecodeDirectoryEntry(sector, i, sectorNumber, before, mode, entry)) continue;
+            if (!DecodeDirectoryEntry(m_source, sector, i, sectorNumber, before, mode, entry)) continue;
             Add(entry, parentId, parentDeleted == 'y' || entry.deleted ? 'y' : 'n');
         }
         return false;
@@ -86,6 +90,7 @@ private:
                            DisplayName(e.shortName, e.name), m_counter, 'c');
     }
 
+    SectorSource& m_source;
     FoundItemStore& m_store;
     ScanProgress& m_progress;
     const VolumeGeometry& m_geometry;
@@ -117,20 +122,20 @@ std::vector<uint32_t> OwnClusters(std::vector<uint32_t> chain, const FoundItemSt
 
 }  // namespace
 
-ScanEnd RunFatQuickScan(FoundItemStore& store, ScanProgress& progress) {
+ScanEnd RunFatQuickScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress) {
     progress.marqueeWanted = true;
     store.folderCount = 0;
     store.fileCount = 0;
     const VolumeGeometry& g = theJob.workerGeometry;
 
     if (IsWalkableGeometry(g) && IsFat(g.fileSystemName)) {
-        DirectoryWalker walker(store, progress, g);
+        DirectoryWalker walker(source, store, progress, g);
         bool fat32 = g.fileSystemName == "FAT32";
         uint32_t directoryLimit = DirectoryClusterLimit(g);
         uint32_t last = LastCluster(g);
         std::vector<bool> walked(size_t{last} + 1, false);  // clusters read as a live directory
         auto chainOf = [&](uint32_t first, bool deleted) {
-            return OwnClusters(FollowClusterChain(g, first, deleted, directoryLimit), store, walked, !deleted);
+            return OwnClusters(FollowClusterChain(source, g, first, deleted, directoryLimit), store, walked, !deleted);
         };
         if (!(fat32 ? walker.Chain(chainOf(g.rootDirStart, false), 0, 'n', false) : walker.FixedRoot()))
             return ScanEnd::Cancelled;

@@ -23,8 +23,8 @@ constexpr uint32_t kBackupBootOffset = 6;
 constexpr size_t kChainCap = 26;  // the first cluster and 25 successors
 constexpr uint32_t kMaxDirectoryBytes = 65536 * 32;  // a directory holds at most 65,536 entries
 
-bool ReadSector(uint64_t sector, Sector& buffer) {
-    return ReadSectors(JobDevice(), sector, 1, buffer.data()) != 0;
+bool ReadSector(SectorSource& source, uint64_t sector, Sector& buffer) {
+    return source.Read(sector, 1, buffer.data()) != 0;
 }
 
 bool HasSignature(const Sector& sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
@@ -34,21 +34,21 @@ bool IsPowerOfTwoUpTo128(uint32_t value) { return value >= 1 && value <= 128 && 
 // The first byte of the second FAT copy must be the hard-disk media byte;
 // for FAT12, whose volumes are floppies as often as not, any media byte
 // (0xF0, 0xF8-0xFF).
-bool SecondFatStartsWithMedia(uint32_t sector, bool anyMedia = false) {
+bool SecondFatStartsWithMedia(SectorSource& source, uint32_t sector, bool anyMedia = false) {
     Sector fat{};
-    ReadSector(sector, fat);
+    ReadSector(source, sector, fat);
     return fat[0] == kMediaByte || (anyMedia && (fat[0] == 0xF0 || fat[0] >= 0xF8));
 }
 
-int ValidateFat16(uint64_t start, bool fat12) {
+int ValidateFat16(SectorSource& source, uint64_t start, bool fat12) {
     Sector boot{};
-    ReadSector(start, boot);
+    ReadSector(source, start, boot);
     if (!HasSignature(boot)) return 0;
     ByteView view(boot.data(), boot.size());
     uint32_t s = static_cast<uint32_t>(start);
     uint32_t reserved = view.u16(kReservedSectors), spf = view.u16(kSectorsPerFat16);
     uint32_t spc = view.u8(kSectorsPerCluster), rootEntries = view.u16(kRootEntries);
-    if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(s + reserved + spf, fat12)) return 0;
+    if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf, fat12)) return 0;
     VolumeGeometry& g = theJob.jobGeometry;
     g.sectorsPerFat = spf;
     g.sectorsPerCluster = spc;
@@ -61,12 +61,12 @@ int ValidateFat16(uint64_t start, bool fat12) {
     return 1;
 }
 
-int ValidateFat32(uint64_t start) {
+int ValidateFat32(SectorSource& source, uint64_t start) {
     uint32_t s = static_cast<uint32_t>(start);
     Sector boot{};
-    ReadSector(start, boot);
+    ReadSector(source, start, boot);
     if (!HasSignature(boot)) {
-        ReadSector(s + kBackupBootOffset, boot);
+        ReadSector(source, s + kBackupBootOffset, boot);
         if (!HasSignature(boot)) return 0;
     }
     VolumeGeometry& g = theJob.jobGeometry;
@@ -79,10 +79,10 @@ int ValidateFat32(uint64_t start) {
     };
     uint32_t reserved = 0, spf = 0, spc = 0;
     take(boot, reserved, spf, spc);
-    if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(s + reserved + spf)) {
-        ReadSector(s + kBackupBootOffset, boot);
+    if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf)) {
+        ReadSector(source, s + kBackupBootOffset, boot);
         take(boot, reserved, spf, spc);
-        if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(s + reserved + spf)) return 0;
+        if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf)) return 0;
     }
     g.sectorsPerFat = spf;
     g.sectorsPerCluster = spc;
@@ -132,9 +132,9 @@ private:
 
 }  // namespace
 
-int ValidateFatBootSector(const std::string& fileSystemName, uint64_t startSector) {
-    if (fileSystemName == "FAT32") return ValidateFat32(startSector);
-    return ValidateFat16(startSector, fileSystemName == "FAT12");
+int ValidateFatBootSector(SectorSource& source, const std::string& fileSystemName, uint64_t startSector) {
+    if (fileSystemName == "FAT32") return ValidateFat32(source, startSector);
+    return ValidateFat16(source, startSector, fileSystemName == "FAT12");
 }
 
 bool IsWalkableGeometry(const VolumeGeometry& g) {
@@ -145,12 +145,16 @@ uint32_t ClusterSector(const VolumeGeometry& g, uint32_t cluster) {
     return g.cluster0Sector + cluster * g.sectorsPerCluster;
 }
 
-FatTable::FatTable(const std::string& fileSystemName, uint32_t fatStart)
-    : m_width(fileSystemName == "FAT12" ? 12 : fileSystemName == "FAT32" ? 32 : 16), m_start(fatStart) {}
+FatTable::FatTable(SectorSource& source, const std::string& fileSystemName, uint32_t fatStart)
+    : m_source(source),
+      m_width(fileSystemName == "FAT12"   ? 12
+              : fileSystemName == "FAT32" ? 32
+                                          : 16),
+      m_start(fatStart) {}
 
 const uint8_t* FatTable::Pair(uint32_t index, bool& ok) {
     if (!m_valid || m_index != index) {
-        m_ok = ReadSectors(JobDevice(), uint64_t{m_start} + index, 2, m_buffer.data()) != 0;
+        m_ok = m_source.Read(uint64_t{m_start} + index, 2, m_buffer.data()) != 0;
         m_index = index;
         m_valid = true;
     }
@@ -189,13 +193,14 @@ uint32_t DirectoryClusterLimit(const VolumeGeometry& g) {
     return std::max<uint32_t>(kMaxDirectoryBytes / clusterBytes, 1);
 }
 
-std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& g, uint32_t first, bool cap, uint32_t maxClusters) {
+std::vector<uint32_t> FollowClusterChain(SectorSource& source, const VolumeGeometry& g, uint32_t first, bool cap,
+                                         uint32_t maxClusters) {
     std::vector<uint32_t> chain{first};
     bool fat12 = g.fileSystemName == "FAT12";
     if (g.fat1Start == 0 && !fat12) return chain;
     size_t limit = cap && !fat12 ? std::min<size_t>(maxClusters, kChainCap) : maxClusters;
     uint32_t last = LastCluster(g);
-    FatTable fat(g.fileSystemName, g.fat1Start);
+    FatTable fat(source, g.fileSystemName, g.fat1Start);
     ClusterSet seen;
     if (first >= 2) seen.Insert(first);
     WithMemoryGuard([&] {
@@ -216,4 +221,3 @@ ClusterPieces PiecesOf(const VolumeGeometry& g) {
     return spc >= 8 ? ClusterPieces{8, spc / 8} : ClusterPieces{spc, 1};
 }
 
-const std::string& JobDevice() { return DeviceNameTable[theJob.jobDiskNumber % kDeviceNameCount]; }

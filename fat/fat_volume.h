@@ -26,11 +26,10 @@
 #include <string>
 #include <vector>
 
-// Validates the FAT16 or FAT32 boot sector at start sector S of the job's
-// disk and writes the job geometry. 1 accepted, 0 refused (the geometry is
-// then left as it was, except FAT32's rootDirStart). FAT12 volumes are
-// validated by the FAT16 rule (their layout is the same), with any media byte.
-int ValidateFatBootSector(const std::string& fileSystemName, uint64_t startSector);
+// Validates the FAT16 or FAT32 boot sector at start sector S of the source and writes the job geometry. 1 accepted, 0
+// refused (the geometry is then left as it was, except FAT32's rootDirStart). FAT12 volumes are validated by the FAT16
+// rule (their layout is the same), with any media byte.
+int ValidateFatBootSector(SectorSource& source, const std::string& fileSystemName, uint64_t startSector);
 
 // The geometry can be walked: sectors per cluster is a power of two from 1
 // to 128, and the first FAT starts somewhere.
@@ -46,7 +45,7 @@ uint32_t ClusterSector(const VolumeGeometry& geometry, uint32_t cluster);
 // the next byte), FAT16 entries 16 bits, FAT32 entries 32 bits taken whole.
 class FatTable {
 public:
-    FatTable(const std::string& fileSystemName, uint32_t fatStart);
+    FatTable(SectorSource& source, const std::string& fileSystemName, uint32_t fatStart);
     // Entry `cluster` into `next`; false when its sectors could not be read
     // (the entry then reads from the zero-filled bytes).
     bool Entry(uint32_t cluster, uint32_t& next);
@@ -54,6 +53,7 @@ public:
 private:
     const uint8_t* Pair(uint32_t index, bool& ok);
 
+    SectorSource& m_source;
     int m_width;
     uint32_t m_start;
     std::array<uint8_t, 2 * kSectorSize> m_buffer{};
@@ -74,7 +74,7 @@ uint32_t DirectoryClusterLimit(const VolumeGeometry& geometry);
 // and FAT32). Free and reserved entries, bad and end-of-chain marks, numbers
 // past LastCluster and a cluster already in the chain end it, so a damaged
 // table never makes it loop; memory and time stay linear in its length.
-std::vector<uint32_t> FollowClusterChain(const VolumeGeometry& geometry, uint32_t first, bool cap,
+std::vector<uint32_t> FollowClusterChain(SectorSource& source, const VolumeGeometry& geometry, uint32_t first, bool cap,
                                          uint32_t maxClusters = UINT32_MAX);
 
 // A cluster is read in pieces of min(sectorsPerCluster, 8) sectors.
@@ -84,5 +84,3 @@ struct ClusterPieces {
 };
 ClusterPieces PiecesOf(const VolumeGeometry& geometry);
 
-// The device name of the job's disk.
-const std::string& JobDevice();

@@ -11,6 +11,7 @@
 #include "saving/file_extraction.h"
 #include "saving/saving_dialogs.h"
 #include "saving/settings_dialog.h"
+#include "sectors/sector_source.h"
 #include "widgets/picture_button.h"
 #include "widgets/pictures.h"
 #include "wizard/menu_bar.h"
@@ -307,7 +308,9 @@ void FileDisplay::OnListOpened(QTreeWidgetItem* row) {
     std::string folder = platform::TemporaryFolder();
     if (folder.empty()) return;
     SaveTarget target{folder, SafeFileName(DisplayNameOf(file.shortName, file.longName))};
-    int written = Ntfs() ? SaveNtfsFile(target, file, RecordSectorOf(file), false) : SaveFatFile(target, file, false);
+    SectorSource source(JobMedium());
+    int written = Ntfs() ? SaveNtfsFile(source, target, file, RecordSectorOf(file), false)
+                         : SaveFatFile(source, target, file, false);
     if (!written) return;
     std::string path = platform::JoinPath(folder, platform::Utf16ToUtf8(target.name));
     if (platform::ShellOpen(path)) return;

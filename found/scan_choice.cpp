@@ -6,8 +6,10 @@
 #include "fat/fat_quick_scan.h"
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
+#include "sectors/sector_source.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -139,17 +141,18 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     m_progress = &progress;
     m_finished = false;
     m_result = ScanEnd::Cancelled;
-    ScanEnd (*worker)(FoundItemStore&, ScanProgress&) = nullptr;
+    ScanEnd (*worker)(SectorSource&, FoundItemStore&, ScanProgress&) = nullptr;
+    auto source = std::make_shared<SectorSource>(JobMedium());
     if (kind == WorkerKind::FatQuick) {
         worker = RunFatQuickScan;
     } else if (kind == WorkerKind::NtfsQuick) {
         const VolumeGeometry& g = theJob.workerGeometry;
-        WithMemoryGuard([&] { BuildMftExtentTable(g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
+        WithMemoryGuard([&] { BuildMftExtentTable(*source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
         worker = RunNtfsQuickScan;
     }
     if (!worker) return;
-    m_thread = std::thread([this, worker, &store, &progress] {
-        WithMemoryGuard([&] { m_result = worker(store, progress); });
+    m_thread = std::thread([this, worker, source, &store, &progress] {
+        WithMemoryGuard([&] { m_result = worker(*source, store, progress); });
         m_finished = true;
     });
 }

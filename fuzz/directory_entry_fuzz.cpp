@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (FirstCluster mode : {FirstCluster::LowHalf, FirstCluster::BothHalves}) {
         for (size_t index = 0; index < kEntriesPerSector; ++index) {
             DirectoryEntry entry;
-            if (!DecodeDirectoryEntry(sector.data(), index, last, SectorBeforeOnDisk, mode, entry)) continue;
+            if (!DecodeDirectoryEntry(medium.Source(), sector.data(), index, last, SectorBeforeOnDisk, mode, entry))
+                continue;
             // What the scan stores: a name of at most 255 characters that
             // every file system the files are saved to accepts.
             FUZZ_CHECK(entry.firstCluster != 0);

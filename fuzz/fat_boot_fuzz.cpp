@@ -6,9 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* fileSystem : {"FAT12", "FAT16", "FAT32"}) {
-        fuzz::Medium::Load(data, size);
+        fuzz::Medium& medium = fuzz::Medium::Load(data, size);
         theJob.fileSystemName = fileSystem;
-        ValidateFatBootSector(fileSystem, 0);
+        ValidateFatBootSector(medium.Source(), fileSystem, 0);
     }
     return 0;
 }

@@ -11,12 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::Medium& medium = fuzz::Medium::Load(data, size);
         theJob.fileSystemName = fileSystem;
         theJob.rangeEnd = medium.Sectors();
-        if (ValidateFatBootSector(fileSystem, 0) != 1) continue;
+        SectorSource& source = medium.Source(theJob.rangeEnd);
+        if (ValidateFatBootSector(source, fileSystem, 0) != 1) continue;
         theJob.workerGeometry = theJob.jobGeometry;
         theJob.workerGeometry.fileSystemName = fileSystem;
         FoundItemStore store;
         ScanProgress progress;
-        RunFatQuickScan(store, progress);
+        RunFatQuickScan(source, store, progress);
         FUZZ_CHECK(store.folderCount == static_cast<int32_t>(store.Folders().size()));
     }
     return 0;

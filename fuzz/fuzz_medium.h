@@ -1,11 +1,12 @@
 #pragma once
 // What every fuzz target shares: the fuzzer's input as the medium the engine
-// reads, Disk0 of an in-memory device ("\\.\PhysicalDrive0" -> "disk"), and
+// reads, a source over Disk0 of an in-memory device ("\\.\PhysicalDrive0" ->
+// "disk"), and
 // a prompt that answers the Bad Sectors prompt with Skip, so that a read past
 // the end of the input never waits for anyone.
 //
 // Each input starts from the same process-wide state: a fresh job, no cached
-// device handle, an empty MFT extent table and an empty request log. The
+// source, an empty MFT extent table and an empty request log. The
 // targets keep their found items in a store of their own.
 #include "app/recovery_job.h"
 #include "ntfs/ntfs_record.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 // A property every input must keep; a breach is a finding like a crash.
@@ -39,6 +41,16 @@ public:
         return medium;
     }
 
+    // The input as a source, guarded at `rangeEnd` (0: no guard); it
+    // replaces the one made before.
+    SectorSource& Source(uint64_t rangeEnd = 0) {
+        SourceMedium disk;
+        disk.deviceName = PhysicalDriveName(0);
+        disk.rangeEnd = rangeEnd;
+        m_source.emplace(disk, m_device, theJob.badSectorAction);
+        return *m_source;
+    }
+
     // Whole or partial 512-byte sectors of the input.
     uint64_t Sectors() const { return (m_device.media.at("disk").size() + kSectorSize - 1) / kSectorSize; }
 
@@ -49,7 +61,7 @@ private:
         ResetRecoveryJob();
         theJob.platformTag = 'N';
         theMftExtents.clear();
-        SetDeviceBackend(&m_device);  // drops the handle the sector source keeps open
+        m_source.reset();
         m_device.handles.clear();
         m_device.reads.clear();
         m_device.writes.clear();
@@ -61,6 +73,7 @@ private:
     }
 
     MemoryDevice m_device;
+    std::optional<SectorSource> m_source;
     ScriptedPrompt m_prompt;  // answers Skip to every Bad Sectors prompt
 };
 

@@ -10,6 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     theJob.fileSystemName = "NTFS";
     theJob.rangeStart = 0;
     theJob.rangeEnd = medium.Sectors();
-    ValidateNtfsBootSector();
+    ValidateNtfsBootSector(medium.Source(theJob.rangeEnd));
     return 0;
 }

@@ -12,14 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     theJob.fileSystemName = "NTFS";
     theJob.rangeStart = 0;
     theJob.rangeEnd = medium.Sectors();
-    if (!ValidateNtfsBootSector()) return 0;
+    SectorSource& source = medium.Source(theJob.rangeEnd);
+    if (!ValidateNtfsBootSector(source)) return 0;
     theJob.workerGeometry = theJob.jobGeometry;
     theJob.workerGeometry.fileSystemName = "NTFS";
     const VolumeGeometry& g = theJob.workerGeometry;
-    BuildMftExtentTable(g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
+    BuildMftExtentTable(source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
     FoundItemStore store;
     ScanProgress progress;
-    RunNtfsQuickScan(store, progress);
+    RunNtfsQuickScan(source, store, progress);
     FUZZ_CHECK(store.folderCount == static_cast<int32_t>(store.Folders().size()));
     return 0;
 }

@@ -6,11 +6,11 @@
 #include "partitions/partition_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::Medium::Load(data, size);
+    fuzz::Medium& medium = fuzz::Medium::Load(data, size);
     std::vector<uint8_t> sector0 = fuzz::Padded(data, size, kSectorSize);
     SingleVolume(sector0.data());
 
-    const DiskPartitionTable& table = ReadPartitionTable(0, PhysicalDriveName(0));
+    const DiskPartitionTable& table = ReadPartitionTable(0, medium.Source());
     FUZZ_CHECK(table.count >= 0 && table.count <= kMaxPartitions);
     return 0;
 }

@@ -16,9 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz::Medium& medium = fuzz::Medium::Load(data, size);
     theJob.rangeEnd = medium.Sectors();
-    BuildMftExtentTable(0, 0, 8);
+    SectorSource& source = medium.Source(theJob.rangeEnd);
+    BuildMftExtentTable(source, 0, 0, 8);
     MftRecordSector(0);
     MftRecordSector(kRootRecord);
-    BuildFileRunList(0, 0, 8);
+    BuildFileRunList(source, 0, 0, 8);
     return 0;
 }

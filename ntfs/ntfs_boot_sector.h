@@ -6,7 +6,9 @@
 //   0x040 clusters per MFT record (0xF6: 1024-byte records)
 //   0x044 clusters per index block (0xF4: 4096-byte blocks)  0x1FE 0x55 0xAA
 
-// Validates the NTFS volume of the job's range (rangeStart up to rangeEnd,
+class SectorSource;
+
+// Validates the NTFS volume of the job's range, read through `source` (rangeStart up to rangeEnd,
 // the first sector after it; the backup boot sector is read from rangeEnd - 1
 // only when the first copy fails) and writes the job geometry. 1 accepted.
-int ValidateNtfsBootSector();
+int ValidateNtfsBootSector(SectorSource& source);

@@ -16,7 +16,8 @@ enum RecordState : uint8_t { kDeletedFile = 0, kDeletedDirectory = 2, kDirectory
 
 class MftWalker {
 public:
-    MftWalker(FoundItemStore& store, ScanProgress& progress) : m_store(store), m_progress(progress) {}
+    MftWalker(SectorSource& source, FoundItemStore& store, ScanProgress& progress)
+        : m_source(source), m_store(store), m_progress(progress) {}
 
     // Examines the record read from `sector`, record number `number`.
     void Examine(Record& record, uint32_t sector, uint32_t number) {
@@ -71,12 +72,13 @@ private:
                 if (use(record.data())) return;
                 continue;
             }
-            ReadSectors(JobDevice(), at, kSectorsPerMftRecord, m_second.data());
+            m_source.Read(at, kSectorsPerMftRecord, m_second.data());
             ApplyFixups(m_second.data(), m_second.size());
             if (use(m_second.data())) return;
         }
     }
 
+    SectorSource& m_source;
     FoundItemStore& m_store;
     ScanProgress& m_progress;
     ExtensionRecordTable m_extensions;
@@ -86,20 +88,20 @@ private:
 
 }  // namespace
 
-ScanEnd RunNtfsQuickScan(FoundItemStore& store, ScanProgress& progress) {
+ScanEnd RunNtfsQuickScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress) {
     store.folderCount = 0;
     store.fileCount = 0;
     uint64_t total = 0, done = 0;
     for (const Run& run : theMftExtents) total += run.sectors;
 
-    MftWalker walker(store, progress);
+    MftWalker walker(source, store, progress);
     Record record{};
     uint32_t number = 0;
     for (const Run& run : theMftExtents) {
         for (uint64_t offset = 0; offset < run.sectors; offset += kSectorsPerMftRecord, ++number) {
             if (!progress.SafePoint()) return ScanEnd::Cancelled;
             auto sector = static_cast<uint32_t>(run.startSector + offset);
-            ReadSectors(JobDevice(), sector, kSectorsPerMftRecord, record.data());
+            source.Read(sector, kSectorsPerMftRecord, record.data());
             done += kSectorsPerMftRecord;
             int32_t before = store.folderCount + store.fileCount;
             walker.Examine(record, sector, number);

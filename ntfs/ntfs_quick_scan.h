@@ -3,4 +3,4 @@
 // live and deleted, read two sectors at a time along the MFT extent table.
 #include "fat/fat_quick_scan.h"
 
-ScanEnd RunNtfsQuickScan(FoundItemStore& store, ScanProgress& progress);
+ScanEnd RunNtfsQuickScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress);

@@ -62,8 +62,8 @@ bool NamedI30(ByteView attribute, size_t nameAt) {
     return true;
 }
 
-bool ReadRecord(uint32_t sector, Record& record) {
-    ReadSectors(JobDevice(), sector, kSectorsPerMftRecord, record.data());
+bool ReadRecord(SectorSource& source, uint32_t sector, Record& record) {
+    source.Read(sector, kSectorsPerMftRecord, record.data());
     if (ByteView(record.data(), record.size()).u32(0) != kFileMagic) return false;
     ApplyFixups(record.data(), record.size());
     return true;
@@ -96,8 +96,8 @@ void ForEachListEntry(ByteView list, Visit visit) {
 
 // The records an attribute list names for $DATA, in list order, each once
 // and without the base record (its runs are already taken).
-std::vector<uint32_t> DataExtensionRecords(const Record& record, uint32_t baseRecordSector, uint32_t volumeStart,
-                                           uint32_t spc) {
+std::vector<uint32_t> DataExtensionRecords(SectorSource& source, const Record& record, uint32_t baseRecordSector,
+                                           uint32_t volumeStart, uint32_t spc) {
     std::vector<uint32_t> records;
     std::unordered_set<uint32_t> seen;
     auto take = [&](uint32_t type, uint32_t number) {
@@ -119,7 +119,7 @@ std::vector<uint32_t> DataExtensionRecords(const Record& record, uint32_t baseRe
             for (uint32_t s = 0; s < run.sectors && bytes.size() < size && bytes.size() < (1u << 24); ++s) {
                 size_t at = bytes.size();
                 bytes.resize(at + kSectorSize);
-                if (run.startSector) ReadSectors(JobDevice(), run.startSector + s, 1, bytes.data() + at);
+                if (run.startSector) source.Read(run.startSector + s, 1, bytes.data() + at);
             }
         }
         if (bytes.size() > size) bytes.resize(static_cast<size_t>(size));
@@ -130,14 +130,14 @@ std::vector<uint32_t> DataExtensionRecords(const Record& record, uint32_t baseRe
 }
 
 // Runs of the record's $DATA and of the extension records its list names.
-void CollectDataRuns(uint32_t volumeStart, uint32_t recordSector, uint32_t spc, RunTable& runs) {
+void CollectDataRuns(SectorSource& source, uint32_t volumeStart, uint32_t recordSector, uint32_t spc, RunTable& runs) {
     Record record{};
-    if (!ReadRecord(recordSector, record)) return;
+    if (!ReadRecord(source, recordSector, record)) return;
     DecodeFirstData(record, volumeStart, spc, runs);
-    for (uint32_t number : DataExtensionRecords(record, recordSector, volumeStart, spc)) {
+    for (uint32_t number : DataExtensionRecords(source, record, recordSector, volumeStart, spc)) {
         Record extension{};
         uint32_t sector = MftRecordSector(number);
-        if (sector == 0 || !ReadRecord(sector, extension)) break;
+        if (sector == 0 || !ReadRecord(source, sector, extension)) break;
         DecodeFirstData(extension, volumeStart, spc, runs);
     }
 }
@@ -325,11 +325,11 @@ void DecodeMappingPairs(const uint8_t* attributeData, size_t attributeLength, si
     }
 }
 
-void BuildMftExtentTable(uint32_t volumeStart, uint32_t mftSector, uint32_t spc) {
+void BuildMftExtentTable(SectorSource& source, uint32_t volumeStart, uint32_t mftSector, uint32_t spc) {
     // The records the $MFT's attribute list names are found through the
     // runs decoded before them.
     theMftExtents.clear();
-    CollectDataRuns(volumeStart, mftSector, spc, theMftExtents);
+    CollectDataRuns(source, volumeStart, mftSector, spc, theMftExtents);
     ClipToVolume(theMftExtents, volumeStart);
 }
 
@@ -342,8 +342,8 @@ uint32_t MftRecordSector(uint32_t record) {
     return 0;
 }
 
-RunTable BuildFileRunList(uint32_t volumeStart, uint32_t recordSector, uint32_t spc) {
+RunTable BuildFileRunList(SectorSource& source, uint32_t volumeStart, uint32_t recordSector, uint32_t spc) {
     RunTable runs;
-    CollectDataRuns(volumeStart, recordSector, spc, runs);
+    CollectDataRuns(source, volumeStart, recordSector, spc, runs);
     return runs;
 }

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class SectorSource;
+
 constexpr size_t kMftRecordSize = 1024;
 constexpr uint32_t kSectorsPerMftRecord = 2;
 constexpr uint32_t kRootRecord = 5;
@@ -119,9 +121,10 @@ void DecodeMappingPairs(const uint8_t* attribute, size_t attributeLength, size_t
 extern RunTable theMftExtents;
 // Fills theMftExtents from the $DATA of the $MFT record (and of the records
 // its attribute list names), each extent once, in order.
-void BuildMftExtentTable(uint32_t volumeStart, uint32_t mftSector, uint32_t sectorsPerCluster);
+void BuildMftExtentTable(SectorSource& source, uint32_t volumeStart, uint32_t mftSector, uint32_t sectorsPerCluster);
 // Sector of the first half of MFT record n, or 0 beyond the table.
 uint32_t MftRecordSector(uint32_t record);
 // The runs of a file's unnamed $DATA, from its record at `recordSector` and
 // the records its attribute list (resident or not) names for $DATA.
-RunTable BuildFileRunList(uint32_t volumeStart, uint32_t recordSector, uint32_t sectorsPerCluster);
+RunTable BuildFileRunList(SectorSource& source, uint32_t volumeStart, uint32_t recordSector,
+                          uint32_t sectorsPerCluster);

@@ -102,7 +102,8 @@ PartitionInfo::PartitionInfo(QWidget* parent)
 }
 
 void PartitionInfo::FillTree() {
-    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, DeviceNameTable[theJob.diskNumber]);
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
     auto* root = new QTreeWidgetItem(m_tree, QStringList(Text(theJob.sourceName)));
     root->setData(0, kPartitionRole, -1);
     root->setIcon(0, QIcon(LoadPicture(theJob.driveLetter ? "\\TreeDrive.bmp" : "\\TreeDisk.bmp")));

@@ -28,11 +28,11 @@ std::string Classify(ByteView boot, uint8_t type, bool logical) {
 
 class TableReader {
 public:
-    TableReader(DiskPartitionTable& table, const std::string& device) : m_table(table), m_device(device) {}
+    TableReader(DiskPartitionTable& table, SectorSource& source) : m_table(table), m_source(source) {}
 
     std::vector<uint8_t> Read(uint64_t sector) {
         std::vector<uint8_t> buffer(kSectorSize);
-        ReadSectors(m_device, sector, 1, buffer.data());
+        m_source.Read(sector, 1, buffer.data());
         return buffer;
     }
 
@@ -68,7 +68,7 @@ public:
 
 private:
     DiskPartitionTable& m_table;
-    const std::string& m_device;
+    SectorSource& m_source;
 };
 
 }  // namespace
@@ -86,10 +86,10 @@ std::optional<PartitionEntry> SingleVolume(const uint8_t* sector0) {
     return volume;
 }
 
-const DiskPartitionTable& ReadPartitionTable(int disk, const std::string& deviceName) {
+const DiskPartitionTable& ReadPartitionTable(int disk, SectorSource& source) {
     DiskPartitionTable& table = theDiskPartitions[static_cast<size_t>(disk) % kMaxPartitions];
     table = DiskPartitionTable();
-    TableReader reader(table, deviceName);
+    TableReader reader(table, source);
     std::vector<uint8_t> mbr = reader.Read(0);
     if (mbr[510] != 0x55 && mbr[511] != 0xAA) return table;
     if (std::optional<PartitionEntry> volume = SingleVolume(mbr.data())) {

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+class SectorSource;
+
 constexpr int kMaxPartitions = 26;
 
 struct PartitionEntry {
@@ -38,10 +40,10 @@ extern std::array<DiskPartitionTable, kMaxPartitions> theDiskPartitions;
 // when that is 0; NTFS: 0x28 plus the backup boot sector after it).
 std::optional<PartitionEntry> SingleVolume(const uint8_t* sector0);
 
-// Reads the partition table of the disk behind `deviceName` into
+// Reads the partition table of disk number `disk` through `source` into
 // theDiskPartitions[disk]. The extended chain stops at a record sector read
 // before and at 26 partitions.
-const DiskPartitionTable& ReadPartitionTable(int disk, const std::string& deviceName);
+const DiskPartitionTable& ReadPartitionTable(int disk, SectorSource& source);
 
 // "Partition - N ( FS )".
 std::string PartitionLabel(int number, const std::string& fileSystemName);

@@ -7,6 +7,7 @@
 #include "ntfs/ntfs_boot_sector.h"
 #include "sectors/device_enumeration.h"
 #include "sectors/geometry_cache.h"
+#include "sectors/sector_source.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -154,8 +155,11 @@ Step2Outcome Step2Next(const Step2Choice& choice) {
 
     theJob.jobDiskNumber = theJob.diskNumber;
     const std::string& fs = theJob.fileSystemName;
-    if (fs == "FAT32" || fs == "FAT16" || fs == "FAT12") ValidateFatBootSector(fs, theJob.rangeStart);
-    else if (fs == "NTFS") ValidateNtfsBootSector();
+    SectorSource source(JobMedium());
+    if (fs == "FAT32" || fs == "FAT16" || fs == "FAT12")
+        ValidateFatBootSector(source, fs, theJob.rangeStart);
+    else if (fs == "NTFS")
+        ValidateNtfsBootSector(source);
 
     if (theJob.jobMode == kJobImaging || theJob.jobMode == kJobRaw) return Step2Outcome::PartitionRange;
     theJob.lostFsSearchPasses = 0;

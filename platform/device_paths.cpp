@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <unistd.h>
-#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <dirent.h>
@@ -16,8 +15,6 @@ namespace platform {
 namespace {
 
 const char kDiskPrefix[] = "\\\\.\\PhysicalDrive";
-
-std::atomic<uint64_t> mappingGeneration{1};
 
 std::optional<std::vector<std::string>>& DiskOverride() {
     static std::optional<std::vector<std::string>> disks;
@@ -98,20 +95,15 @@ std::vector<std::string> ListDisks() {
 
 void SetDiskListOverride(std::optional<std::vector<std::string>> disks) {
     DiskOverride() = std::move(disks);
-    ++mappingGeneration;
 }
 
 void SetOpenedImageDisk(int number, const std::string& path) {
     OpenedImages()[number] = path;
-    ++mappingGeneration;
 }
 
 void ClearOpenedImageDisks() {
     OpenedImages().clear();
-    ++mappingGeneration;
 }
-
-uint64_t DeviceMappingGeneration() { return mappingGeneration; }
 
 std::vector<LogicalDrive> ListLogicalDrives() {
     std::vector<LogicalDrive> drives;

@@ -26,9 +26,6 @@ void SetDiskListOverride(std::optional<std::vector<std::string>> disks);
 void SetOpenedImageDisk(int number, const std::string& path);
 // Forgets every opened image file (a fresh start, as for each test).
 void ClearOpenedImageDisks();
-// Grows each time the mapping of names onto paths may have changed (a new
-// disk list, an opened image), so that a handle kept for a name is checked.
-uint64_t DeviceMappingGeneration();
 
 struct LogicalDrive {
     char letter = 0;   // 'C' .. 'Z'

@@ -60,14 +60,18 @@ std::string SectorRangesText(const std::vector<SectorRange>& ranges) {
 // pass for a whole one. A file the user's Stop cuts is removed.
 class Destination {
 public:
-    Destination(const SaveTarget& target, const TargetFolder& folder, bool replace)
-        : m_folder(*folder), m_name(platform::Utf16ToUtf8(target.name)), m_path(PathOf(target)), m_replace(replace) {
+    Destination(SectorSource& source, const SaveTarget& target, const TargetFolder& folder, bool replace)
+        : m_source(source),
+          m_folder(*folder),
+          m_name(platform::Utf16ToUtf8(target.name)),
+          m_path(PathOf(target)),
+          m_replace(replace) {
         // A folder of that name cannot be replaced by a file.
         if (!m_folder.HoldsFolder(m_name)) m_fd = m_folder.CreateTemporary(m_temporary);
-        WatchUnreadableSectors(&m_unreadable);
+        m_source.WatchUnreadable(&m_unreadable);
     }
     ~Destination() {
-        WatchUnreadableSectors(nullptr);
+        m_source.WatchUnreadable(nullptr);
         if (m_fd < 0) return;
         close(m_fd);
         m_folder.Remove(m_temporary);
@@ -84,7 +88,7 @@ public:
     // Closes the file with the found time `when` (when there is one) and
     // gives it its name; a run stopped meanwhile removes it instead.
     void Finish(std::optional<time_t> when, bool interactive) {
-        WatchUnreadableSectors(nullptr);
+        m_source.WatchUnreadable(nullptr);
         if (interactive && theSavingRun.abort) return;  // the destructor removes it
         if (when && !m_short) platform::SetLastWriteTime(m_fd, *when);
         close(m_fd);
@@ -100,6 +104,7 @@ public:
     }
 
 private:
+    SectorSource& m_source;
     const DestinationFolder& m_folder;
     std::string m_name, m_path, m_temporary;
     bool m_replace;
@@ -187,14 +192,15 @@ bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile
 
 // Reads `sectors` sectors at `sector` in blocks and writes them, until
 // `remaining` reaches 0. Returns false when the file must end (Skip, Abort).
-bool CopySectors(Destination& out, uint32_t sector, uint32_t sectors, uint32_t spc, bool sparse, uint64_t size,
-                 uint64_t& done, bool interactive) {
+bool CopySectors(SectorSource& source, Destination& out, uint32_t sector, uint32_t sectors, uint32_t spc, bool sparse,
+                 uint64_t size, uint64_t& done, bool interactive) {
     uint32_t block = spc >= kBlockSectors ? kBlockSectors : 1;
     std::vector<uint8_t> buffer(size_t{block} * kSectorSize);
     for (uint32_t s = 0; s + block <= sectors && done < size; s += block) {
         if (!GoOn(interactive)) return false;
         if (sparse) std::fill(buffer.begin(), buffer.end(), 0);
-        else ReadSectors(JobDevice(), uint64_t{sector} + s, block, buffer.data());
+        else
+            source.Read(uint64_t{sector} + s, block, buffer.data());
         size_t length = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
         if (!out.Write(buffer.data(), length)) return false;
         done += length;
@@ -270,13 +276,14 @@ void SetSavedFileTime(const std::string& path, uint64_t fileTime) {
     if (auto when = FileTimeInstant(fileTime)) platform::SetLastWriteTime(path, *when);
 }
 
-std::vector<uint32_t> BuildClusterChain(const std::string& fs, uint32_t start, uint32_t fatStart, uint32_t count) {
+std::vector<uint32_t> BuildClusterChain(SectorSource& source, const std::string& fs, uint32_t start, uint32_t fatStart,
+                                        uint32_t count) {
     std::vector<uint32_t> chain{start};
     if (fs != "FAT12" && (count == 0 || (fs != "FAT32" && fatStart == 0))) return chain;
     // Free and reserved entries, bad and end-of-chain marks and numbers past
     // the volume's last cluster end the chain.
     uint32_t last = LastCluster(theJob.workerGeometry);
-    FatTable fat(fs, fatStart);
+    FatTable fat(source, fs, fatStart);
     for (uint32_t c = start; chain.size() <= count && c <= last;) {
         uint32_t next = 0;
         fat.Entry(c, next);
@@ -287,7 +294,7 @@ std::vector<uint32_t> BuildClusterChain(const std::string& fs, uint32_t start, u
     return chain;
 }
 
-int SaveFatFile(const SaveTarget& given, const FoundFile& file, bool interactive) {
+int SaveFatFile(SectorSource& source, const SaveTarget& given, const FoundFile& file, bool interactive) {
     SaveTarget target = given;
     TargetFolder folder(target);
     bool replace = false;
@@ -300,7 +307,7 @@ int SaveFatFile(const SaveTarget& given, const FoundFile& file, bool interactive
 
     std::vector<uint32_t> chain;
     auto tryCopy = [&](uint32_t fatStart) {
-        chain = BuildClusterChain(g.fileSystemName, file.ownId, fatStart, needed);
+        chain = BuildClusterChain(source, g.fileSystemName, file.ownId, fatStart, needed);
         if (chain.size() != std::max<uint32_t>(needed, 1)) chain.clear();
         return !chain.empty();
     };
@@ -310,20 +317,21 @@ int SaveFatFile(const SaveTarget& given, const FoundFile& file, bool interactive
         case FatSavingMode::Fat2: tryCopy(g.fat2Start); break;
         case FatSavingMode::Contiguous: break;
     }
-    Destination out(target, folder, replace);
+    Destination out(source, target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     uint64_t done = 0;
     uint32_t cluster = file.ownId;
     for (uint32_t k = 0; k < std::max<uint32_t>(needed, 1) && done < size; ++k) {
         if (k > 0) cluster = chain.empty() ? cluster + 1 : chain[k];
-        if (!CopySectors(out, ClusterSector(g, cluster), spc, spc, false, size, done, interactive)) break;
+        if (!CopySectors(source, out, ClusterSector(g, cluster), spc, spc, false, size, done, interactive)) break;
     }
     out.Finish(DosInstant(static_cast<uint16_t>(file.times[0]), static_cast<uint16_t>(file.times[1])), interactive);
     if (interactive && done >= size) theSavingRun.currentPercent = 100;
     return 1;
 }
 
-int SaveNtfsFile(const SaveTarget& given, const FoundFile& file, uint32_t recordSector, bool interactive) {
+int SaveNtfsFile(SectorSource& source, const SaveTarget& given, const FoundFile& file, uint32_t recordSector,
+                 bool interactive) {
     SaveTarget target = given;
     TargetFolder folder(target);
     bool replace = false;
@@ -331,35 +339,35 @@ int SaveNtfsFile(const SaveTarget& given, const FoundFile& file, uint32_t record
     const VolumeGeometry& g = theJob.workerGeometry;
     uint64_t modified = uint64_t{file.times[0]} | uint64_t{file.times[1]} << 32;
     if (file.size == 0) {
-        Destination out(target, folder, replace);
+        Destination out(source, target, folder, replace);
         if (!OpenDestination(out, interactive)) return 0;
         out.Finish(FileTimeInstant(modified), interactive);
         return 1;
     }
     std::array<uint8_t, kMftRecordSize> record{};
-    ReadSectors(JobDevice(), recordSector, kSectorsPerMftRecord, record.data());
+    source.Read(recordSector, kSectorsPerMftRecord, record.data());
     ApplyFixups(record.data(), record.size());
     size_t position = 0;
     if (FindDataAttribute(record.data(), position) == 1) {
         // A resident value starts 24 bytes into its attribute and must end inside the record.
         if (position + file.size + 24 > 1023) return 0;
-        Destination out(target, folder, replace);
+        Destination out(source, target, folder, replace);
         if (!OpenDestination(out, interactive)) return 0;
         out.Write(record.data() + position + 24, static_cast<size_t>(file.size));
         Written(file.size, file.size, file.size, interactive);
         out.Finish(FileTimeInstant(modified), interactive);
         return 1;
     }
-    RunTable runs = BuildFileRunList(theJob.jobGeometry.cluster0Sector, recordSector, g.sectorsPerCluster);
+    RunTable runs = BuildFileRunList(source, theJob.jobGeometry.cluster0Sector, recordSector, g.sectorsPerCluster);
     if (runs.empty()) return 0;
     target.opened = &*folder;
-    return WriteExtents(target, runs, file.size, modified, interactive, replace);
+    return WriteExtents(source, target, runs, file.size, modified, interactive, replace);
 }
 
-int WriteExtents(const SaveTarget& target, const RunTable& runs, uint64_t size, uint64_t fileTime, bool interactive,
-                 bool replace) {
+int WriteExtents(SectorSource& source, const SaveTarget& target, const RunTable& runs, uint64_t size, uint64_t fileTime,
+                 bool interactive, bool replace) {
     TargetFolder folder(target);
-    Destination out(target, folder, replace);
+    Destination out(source, target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     uint32_t spc = std::max<uint32_t>(theJob.workerGeometry.sectorsPerCluster, 1);
     uint64_t done = 0;
@@ -367,7 +375,8 @@ int WriteExtents(const SaveTarget& target, const RunTable& runs, uint64_t size, 
         uint32_t whole = run.sectors / spc * spc;
         bool goOn = true;
         for (uint32_t c = 0; c < whole && done < size && goOn; c += spc)
-            goOn = CopySectors(out, run.startSector + c, spc, spc, run.startSector == 0, size, done, interactive);
+            goOn =
+                CopySectors(source, out, run.startSector + c, spc, spc, run.startSector == 0, size, done, interactive);
         if (!goOn || done >= size) break;
     }
     out.Finish(FileTimeInstant(fileTime), interactive);

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DestinationFolder;
+class SectorSource;
 
 struct SaveTarget {
     std::string folder;        // the destination folder
@@ -32,17 +33,19 @@ std::string PathLimitProblem(const std::string& path, const std::string& name);
 // The display name of a found record (8-bit names at most 100 characters).
 std::u16string DisplayNameOf(const std::string& name8, const std::u16string& name16);
 
+// Each reads the medium through `source`.
 // 1 written (maybe in part: Skip, Abort, short data), 0 passed over or failed.
 // In the saving run a file whose sectors could not all be read, one cut short
 // by a failed write, and one whose path passes the system's limits are named
 // in the run's problems.
-int SaveFatFile(const SaveTarget& target, const FoundFile& file, bool interactive);
-int SaveNtfsFile(const SaveTarget& target, const FoundFile& file, uint32_t recordSector, bool interactive);
+int SaveFatFile(SectorSource& source, const SaveTarget& target, const FoundFile& file, bool interactive);
+int SaveNtfsFile(SectorSource& source, const SaveTarget& target, const FoundFile& file, uint32_t recordSector,
+                 bool interactive);
 
 // The chain of `start` through the FAT copy at `fatStart`, ending only at 0
 // and the all-ones value, at most `count` + 1 clusters.
-std::vector<uint32_t> BuildClusterChain(const std::string& fileSystemName, uint32_t start, uint32_t fatStart,
-                                        uint32_t count);
+std::vector<uint32_t> BuildClusterChain(SectorSource& source, const std::string& fileSystemName, uint32_t start,
+                                        uint32_t fatStart, uint32_t count);
 
 // The first free name: report.doc -> report0.doc, report1.doc ... up to 9999.
 // False when all of them exist.
@@ -57,8 +60,8 @@ void SetSavedFileTime(const std::string& path, uint64_t fileTime);
 // a whole cluster at a time, until its size; runs that end early leave a
 // shorter file. With `replace` an entry of the target's name is replaced.
 // 1 written, 0 when the destination could not be created.
-int WriteExtents(const SaveTarget& target, const RunTable& runs, uint64_t size, uint64_t fileTime, bool interactive,
-                 bool replace = false);
+int WriteExtents(SectorSource& source, const SaveTarget& target, const RunTable& runs, uint64_t size, uint64_t fileTime,
+                 bool interactive, bool replace = false);
 
 // The sector of an NTFS file's record: the one a search recorded, else the
 // record number's place in the MFT.

@@ -7,6 +7,7 @@
 #include "platform/folders.h"
 #include "platform/free_space.h"
 #include "saving/saving_run.h"
+#include "sectors/sector_source.h"
 #include "saving/settings_dialog.h"
 #include "widgets/button_text.h"
 
@@ -226,7 +227,8 @@ SavingDlg::SavingDlg(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tre
     std::string fs = theJob.fileSystemName;
     m_worker = std::thread([this, fs] {
         WithMemoryGuard([&] {
-            SaveSelection(m_tree, fs);
+            SectorSource source(JobMedium());
+            SaveSelection(source, m_tree, fs);
             if (!theSavingRun.control.ClaimResult()) return;  // stopped: Stop reports
             WriteSavingReport();
             std::string result = SavingResult();

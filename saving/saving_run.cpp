@@ -69,14 +69,16 @@ bool TakesRoot(FolderTree& tree) {
     return theSavingOptions.filesToSave != FilesToSave::Selected || tree.Node(0).ticked;
 }
 
-void SaveFolderFiles(const DestinationFolder& opened, const std::string& folder, uint32_t folderId,
-                     const std::string& fs) {
+void SaveFolderFiles(SectorSource& source, const DestinationFolder& opened, const std::string& folder,
+                     uint32_t folderId, const std::string& fs) {
     SavingRun& run = theSavingRun;
     if (run.abort) return;
     ForEachTakenFile(folderId, fs, [&](const FoundFile& file) {
         SaveTarget target{folder, SafeFileName(DisplayNameOf(file.shortName, file.longName)), &opened};
-        if (fs == "NTFS") SaveNtfsFile(target, file, RecordSectorOf(file), true);
-        else SaveFatFile(target, file, true);
+        if (fs == "NTFS")
+            SaveNtfsFile(source, target, file, RecordSectorOf(file), true);
+        else
+            SaveFatFile(source, target, file, true);
         return !run.abort;
     });
 }
@@ -209,7 +211,7 @@ void CountSelection(FolderTree& tree, const std::string& fs, const std::atomic<b
         [](size_t) {});
 }
 
-void SaveSelection(FolderTree& tree, const std::string& fs) {
+void SaveSelection(SectorSource& source, FolderTree& tree, const std::string& fs) {
     SavingRun& run = theSavingRun;
     run.elapsedBase = static_cast<int64_t>(std::time(nullptr));
     if (!TakesRoot(tree)) return;
@@ -218,7 +220,7 @@ void SaveSelection(FolderTree& tree, const std::string& fs) {
         run.NoteProblem("Not Saved", run.destination, "folder cannot be created");
         return;
     }
-    SaveFolderFiles(open.Root(), run.destination, tree.RootId(), fs);
+    SaveFolderFiles(source, open.Root(), run.destination, tree.RootId(), fs);
     WalkTakenFolders(
         tree,
         [&](size_t node) {
@@ -233,7 +235,7 @@ void SaveSelection(FolderTree& tree, const std::string& fs) {
                 return false;
             }
             uint32_t id = tree.FolderId(node);
-            if (IsScannedFileSystem(fs) && id != 0) SaveFolderFiles(*folder, open.Path(), id, fs);
+            if (IsScannedFileSystem(fs) && id != 0) SaveFolderFiles(source, *folder, open.Path(), id, fs);
             return true;
         },
         [&](size_t) { open.Leave(); });

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class SectorSource;
 
 struct SavingRun {
     std::string destination;
@@ -66,8 +67,9 @@ std::string FreeSpaceQuestion(uint64_t bytes);
 // The size calculation: files and bytes the run will write, by the same
 // tests as the walk. `stop` ends the count early.
 void CountSelection(FolderTree& tree, const std::string& fileSystemName, const std::atomic<bool>& stop);
-// The saving walk of the whole tree into theSavingRun.destination.
-void SaveSelection(FolderTree& tree, const std::string& fileSystemName);
+// The saving walk of the whole tree into theSavingRun.destination, reading
+// the medium through `source`.
+void SaveSelection(SectorSource& source, FolderTree& tree, const std::string& fileSystemName);
 // The progress update after every block.
 void UpdateSavingProgress(uint64_t writtenOfFile, uint64_t fileSize);
 

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 
 std::array<std::string, kDeviceNameCount> DeviceNameTable = [] {
     std::array<std::string, kDeviceNameCount> names;
@@ -19,99 +18,45 @@ std::array<std::string, kDeviceNameCount> DeviceNameTable = [] {
 
 std::string PhysicalDriveName(int number) { return "\\\\.\\PhysicalDrive" + std::to_string(number); }
 
+const std::string& JobDevice() { return DeviceNameTable[theJob.jobDiskNumber % kDeviceNameCount]; }
+
+SourceMedium MediumOf(const std::string& deviceName) {
+    SourceMedium medium;
+    medium.deviceName = deviceName;
+    if (theJob.sourceIsImage) {
+        medium.kind = SourceMedium::Kind::ImageSet;
+        medium.imageFolder = theJob.imageFolder;
+        medium.multiPart = theJob.imageMultiPart != 0;
+    } else if (theJob.platformTag == 'F') {
+        medium.kind = SourceMedium::Kind::Disk32;
+    }
+    return medium;
+}
+
+SourceMedium JobMedium() {
+    SourceMedium medium = MediumOf(JobDevice());
+    medium.rangeEnd = theJob.rangeEnd;
+    return medium;
+}
+
 namespace {
 
 constexpr uint64_t kPartBytes = uint64_t{kImagePartSectors} * kSectorSize;
 
 DeviceBackend* backendInUse = nullptr;
-const Disk32Library* disk32 = &BuiltInDisk32();
-
-// One open handle and the name it was opened for. A failed open is kept too
-// (handle -1), so a missing device is not reopened on every call. A device
-// handle also keeps the path the name resolved to, and is checked again
-// whenever the mapping of names onto paths may have changed.
-struct CachedHandle {
-    std::string name;
-    int handle = -1;
-    bool valid = false;  // holds a name at all
-    std::optional<std::string> path;
-    uint64_t generation = 0;
-
-    void Drop() {
-        if (handle >= 0) CurrentDeviceBackend().Close(handle);
-        *this = CachedHandle();
-    }
-};
-
-CachedHandle deviceHandle;  // keyed by the path the device name resolves to
-CachedHandle imageHandle;   // keyed by the image file path as built
-
-std::vector<SectorRange>* watchedUnreadable = nullptr;
-
-void NoteUnreadable(uint64_t first, uint64_t count) {
-    if (!watchedUnreadable || count == 0) return;
-    std::vector<SectorRange>& ranges = *watchedUnreadable;
-    if (!ranges.empty() && ranges.back().last + 1 == first) ranges.back().last = first + count - 1;
-    else ranges.push_back({first, first + count - 1});
-}
+const Disk32Library* disk32InUse = &BuiltInDisk32();
 
 void ZeroFill(uint8_t* buffer, uint32_t sectors) { std::memset(buffer, 0, size_t{sectors} * kSectorSize); }
 
-// Zero-fills sectors that could not be read at all, and notes them.
-void Unreadable(uint64_t first, uint8_t* buffer, uint32_t sectors) {
-    ZeroFill(buffer, sectors);
-    NoteUnreadable(first, sectors);
-}
-
-// The remembered answer, or the user's answer to the prompt. True: retry.
-bool AskRetry() {
-    int action = theJob.badSectorAction;
-    if (action != kBadSectorRetryAll && action != kBadSectorSkipAll) {
-        action = CurrentPrompt().AskBadSectors();
-        theJob.badSectorAction = action;
-    }
-    return action == kBadSectorRetry || action == kBadSectorRetryAll;
-}
-
 // One request: the number of whole sectors that arrived. Bytes that did not
 // are zeroed.
-uint32_t ReadRequest(int handle, uint64_t sector, uint32_t count, uint8_t* buffer) {
+uint32_t ReadRequest(DeviceBackend& backend, int handle, uint64_t sector, uint32_t count, uint8_t* buffer) {
     size_t len = size_t{count} * kSectorSize;
-    ssize_t n = CurrentDeviceBackend().ReadAt(handle, buffer, len, sector * kSectorSize);
+    ssize_t n = backend.ReadAt(handle, buffer, len, sector * kSectorSize);
     size_t got = n > 0 ? std::min(static_cast<size_t>(n), len) : 0;
     std::memset(buffer + got, 0, len - got);
     return static_cast<uint32_t>(got / kSectorSize);
 }
-
-// A read request with its failure handling: a failed request is taken again
-// sector by sector when `retry()` says so; the sectors that stay unread are
-// noted. `read` returns the whole sectors it delivered.
-template <typename Read, typename Retry>
-bool ReadWithRetry(Read read, Retry retry, uint64_t sector, uint32_t n, uint8_t* at) {
-    uint32_t good = read(sector, n, at);
-    if (good == n) return true;
-    if (!retry()) {
-        NoteUnreadable(sector + good, n - good);
-        return false;
-    }
-    for (uint32_t i = 0; i < n; ++i)
-        if (read(sector + i, 1, at + size_t{i} * kSectorSize) != 1) NoteUnreadable(sector + i, 1);
-    return false;
-}
-
-// A request that failed is taken again sector by sector when `retry()` says
-// so; a sector that still fails stays as the transfer left it.
-template <typename Byte, typename Transfer, typename Retry>
-auto WithSectorRetry(Transfer transfer, Retry retry) {
-    return [transfer, retry](uint64_t sector, uint32_t n, Byte* at) {
-        bool ok = transfer(sector, n, at);
-        if (!ok && retry())
-            for (uint32_t i = 0; i < n; ++i) transfer(sector + i, 1, at + size_t{i} * kSectorSize);
-        return ok;
-    };
-}
-
-bool AlwaysRetry() { return true; }
 
 // Runs a transfer of `count` sectors as the device layer issues it: up to 40
 // sectors in one request; otherwise blocks of 40, then the remainder in one
@@ -134,45 +79,6 @@ int InBlocks(uint64_t start, uint32_t count, Byte* buffer, Block block, Rest res
     return lastBlock ? 1 : 0;
 }
 
-// A read in blocks: each block with the Bad Sectors prompt and the retry it
-// asks for, the remainder plainly; what stays unread is noted.
-template <typename Read>
-int ReadInBlocks(Read read, uint64_t start, uint32_t count, uint8_t* buffer, bool restCounts) {
-    auto block = [read](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, AskRetry, sector, n, at); };
-    auto rest = [read](uint64_t sector, uint32_t n, uint8_t* at) {
-        return ReadWithRetry(read, [] { return false; }, sector, n, at);
-    };
-    return InBlocks(start, count, buffer, block, rest, restCounts);
-}
-
-// The handle of the medium `name` resolves to now.
-int DeviceHandle(const std::string& name) {
-    uint64_t generation = platform::DeviceMappingGeneration();
-    if (deviceHandle.valid && deviceHandle.name == name && deviceHandle.generation == generation)
-        return deviceHandle.handle;
-    auto path = platform::ResolveDeviceName(name);
-    if (!deviceHandle.valid || deviceHandle.path != path) {
-        deviceHandle.Drop();
-        deviceHandle.handle = path ? CurrentDeviceBackend().Open(*path, false) : -1;
-        deviceHandle.path = path;
-        deviceHandle.valid = true;
-    }
-    deviceHandle.name = name;
-    deviceHandle.generation = generation;
-    return deviceHandle.handle;
-}
-
-int ReadDevice(const std::string& name, uint64_t start, uint32_t count, uint8_t* buffer) {
-    DeviceHandle(name);
-    int handle = deviceHandle.handle;
-    if (handle < 0) {
-        Unreadable(start, buffer, count);
-        return 0;
-    }
-    auto read = [handle](uint64_t sector, uint32_t n, uint8_t* at) { return ReadRequest(handle, sector, n, at); };
-    return ReadInBlocks(read, start, count, buffer, true);
-}
-
 // BIOS drive number of the 9x disk library: 0x80 + N for PhysicalDrive0 to
 // PhysicalDrive3; -1 for any other name (a logical drive has none).
 int BiosDriveNumber(const std::string& name) {
@@ -181,14 +87,121 @@ int BiosDriveNumber(const std::string& name) {
     return -1;
 }
 
-int ReadDisk32Device(const std::string& name, uint64_t start, uint32_t count, uint8_t* buffer) {
-    int drive = BiosDriveNumber(name);
-    if (!disk32 || !disk32->readDisk32 || drive < 0) {
+std::string PartName(uint64_t part) { return "image" + std::to_string(part) + ".img"; }
+
+}  // namespace
+
+// ----- the source -----
+
+SectorSource::SectorSource(SourceMedium medium)
+    : SectorSource(std::move(medium), CurrentDeviceBackend(), theJob.badSectorAction) {}
+
+SectorSource::SectorSource(SourceMedium medium, DeviceBackend& backend, std::atomic<int>& badSectorAnswer)
+    : m_medium(std::move(medium)), m_backend(backend), m_badSectorAnswer(badSectorAnswer), m_disk32(disk32InUse) {
+    if (m_medium.kind == SourceMedium::Kind::Device) m_devicePath = platform::ResolveDeviceName(m_medium.deviceName);
+}
+
+SectorSource::~SectorSource() {
+    Close(m_device);
+    Close(m_image);
+}
+
+void SectorSource::Close(Handle& handle) {
+    if (handle.fd >= 0) m_backend.Close(handle.fd);
+    handle = Handle();
+}
+
+int SectorSource::Read(uint64_t startSector, uint32_t count, void* buffer) {
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    if (m_medium.rangeEnd != 0 && startSector > m_medium.rangeEnd) {
+        ZeroFill(bytes, count);
+        return 0;
+    }
+    switch (m_medium.kind) {
+        case SourceMedium::Kind::ImageSet:
+            return ReadImage(startSector, count, bytes);
+        case SourceMedium::Kind::Disk32:
+            return ReadDisk32(startSector, count, bytes);
+        case SourceMedium::Kind::Device:
+            break;
+    }
+    return ReadDevice(startSector, count, bytes);
+}
+
+void SectorSource::NoteUnreadable(uint64_t first, uint64_t count) {
+    if (!m_watch || count == 0) return;
+    std::vector<SectorRange>& ranges = *m_watch;
+    if (!ranges.empty() && ranges.back().last + 1 == first)
+        ranges.back().last = first + count - 1;
+    else
+        ranges.push_back({first, first + count - 1});
+}
+
+// Zero-fills sectors that could not be read at all, and notes them.
+void SectorSource::Unreadable(uint64_t first, uint8_t* buffer, uint32_t sectors) {
+    ZeroFill(buffer, sectors);
+    NoteUnreadable(first, sectors);
+}
+
+// The remembered answer, or the user's answer to the prompt. True: retry.
+bool SectorSource::AskRetry() {
+    int action = m_badSectorAnswer;
+    if (action != kBadSectorRetryAll && action != kBadSectorSkipAll) {
+        action = CurrentPrompt().AskBadSectors();
+        m_badSectorAnswer = action;
+    }
+    return action == kBadSectorRetry || action == kBadSectorRetryAll;
+}
+
+// A read request with its failure handling: a failed request is taken again
+// sector by sector when retrying is allowed and the user (or the remembered
+// answer) says so; the sectors that stay unread are noted. `read` returns
+// the whole sectors it delivered.
+template <typename ReadFn>
+bool SectorSource::ReadWithRetry(ReadFn read, bool mayRetry, uint64_t sector, uint32_t n, uint8_t* at) {
+    uint32_t good = read(sector, n, at);
+    if (good == n) return true;
+    if (!mayRetry || !AskRetry()) {
+        NoteUnreadable(sector + good, n - good);
+        return false;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (read(sector + i, 1, at + size_t{i} * kSectorSize) != 1) NoteUnreadable(sector + i, 1);
+    return false;
+}
+
+// A read in blocks: each block with the Bad Sectors prompt and the retry it
+// asks for, the remainder plainly; what stays unread is noted.
+template <typename ReadFn>
+int SectorSource::ReadInBlocks(ReadFn read, uint64_t start, uint32_t count, uint8_t* buffer, bool restCounts) {
+    auto block = [&](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, true, sector, n, at); };
+    auto rest = [&](uint64_t sector, uint32_t n, uint8_t* at) { return ReadWithRetry(read, false, sector, n, at); };
+    return InBlocks(start, count, buffer, block, rest, restCounts);
+}
+
+int SectorSource::ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer) {
+    if (!m_device.tried) {
+        m_device.fd = m_devicePath ? m_backend.Open(*m_devicePath, false) : -1;
+        m_device.tried = true;
+    }
+    if (m_device.fd < 0) {
         Unreadable(start, buffer, count);
         return 0;
     }
-    auto read = [&](uint64_t sector, uint32_t n, uint8_t* at) -> uint32_t {
-        if (disk32->readDisk32(drive, 0, 0, 1, n, at, static_cast<uint32_t>(sector), 1) != 0) return n;
+    auto read = [this](uint64_t sector, uint32_t n, uint8_t* at) {
+        return ReadRequest(m_backend, m_device.fd, sector, n, at);
+    };
+    return ReadInBlocks(read, start, count, buffer, true);
+}
+
+int SectorSource::ReadDisk32(uint64_t start, uint32_t count, uint8_t* buffer) {
+    int drive = BiosDriveNumber(m_medium.deviceName);
+    if (!m_disk32 || !m_disk32->readDisk32 || drive < 0) {
+        Unreadable(start, buffer, count);
+        return 0;
+    }
+    auto read = [this, drive](uint64_t sector, uint32_t n, uint8_t* at) -> uint32_t {
+        if (m_disk32->readDisk32(drive, 0, 0, 1, n, at, static_cast<uint32_t>(sector), 1) != 0) return n;
         ZeroFill(at, n);
         return 0;
     };
@@ -197,90 +210,99 @@ int ReadDisk32Device(const std::string& name, uint64_t start, uint32_t count, ui
 
 // ----- image sets -----
 
-enum class PieceResult { Failed, Read, NotOpened };
-
 // Opens (or keeps open) the image file; -1 when it cannot be opened.
-int OpenImage(const std::string& path, bool reopen) {
-    if (reopen || !imageHandle.valid || imageHandle.name != path) {
-        imageHandle.Drop();
-        imageHandle.handle = CurrentDeviceBackend().Open(path, false);
-        imageHandle.name = path;
-        imageHandle.valid = true;
+int SectorSource::OpenImage(const std::string& path, bool reopen) {
+    if (reopen || !m_image.tried || m_image.path != path) {
+        Close(m_image);
+        m_image.fd = m_backend.Open(path, false);
+        m_image.path = path;
+        m_image.tried = true;
     }
-    return imageHandle.handle;
+    return m_image.fd;
 }
 
-// Reads `count` sectors at `sector` of one image file. An offset beyond the
-// end of the file takes the prompt, with one retry; bytes beyond the end of
-// the file are zeroed.
-PieceResult ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count, uint8_t* buffer,
-                           uint64_t sourceSector) {
-    DeviceBackend& backend = CurrentDeviceBackend();
+// Reads `count` sectors at `sector` of one image file (`at` is the first of
+// them in the whole set). An offset beyond the end of the file takes the
+// prompt, with one retry; bytes beyond the end of the file are zeroed.
+SectorSource::Piece SectorSource::ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count,
+                                                 uint8_t* buffer, uint64_t at) {
     uint64_t offset = sector * kSectorSize;
     int handle = OpenImage(path, false);
     uint64_t size = 0;
     bool retried = false;
     for (;;) {
-        if (handle < 0 || !backend.Size(handle, size)) return PieceResult::NotOpened;
+        if (handle < 0 || !m_backend.Size(handle, size)) return Piece::NotOpened;
         if (offset <= size) break;
         if (retried || !AskRetry()) {
-            Unreadable(sourceSector, buffer, count);
-            return PieceResult::Failed;
+            Unreadable(at, buffer, count);
+            return Piece::Failed;
         }
         retried = true;
         handle = OpenImage(path, true);
     }
     size_t len = size_t{count} * kSectorSize;
-    ssize_t n = backend.ReadAt(handle, buffer, len, offset);
+    ssize_t n = m_backend.ReadAt(handle, buffer, len, offset);
     size_t got = n > 0 ? std::min(static_cast<size_t>(n), len) : 0;
     std::memset(buffer + got, 0, len - got);
-    NoteUnreadable(sourceSector + got / kSectorSize, count - got / kSectorSize);
-    return n < 0 && len > 0 ? PieceResult::Failed : PieceResult::Read;
+    NoteUnreadable(at + got / kSectorSize, count - got / kSectorSize);
+    return n < 0 && len > 0 ? Piece::Failed : Piece::Read;
 }
 
 // The path of an image file, found without regard to case. A missing file
 // takes the prompt, with one retry.
-std::string FindImageFile(const std::string& name) {
+std::string SectorSource::FindImageFile(const std::string& name) {
     for (bool retried = false;; retried = true) {
-        if (auto path = platform::FindFileNoCase(theJob.imageFolder, name)) return *path;
+        if (auto path = platform::FindFileNoCase(m_medium.imageFolder, name)) return *path;
         if (retried || !AskRetry()) return {};
     }
 }
 
-std::string PartName(uint64_t part) { return "image" + std::to_string(part) + ".img"; }
-
-int ReadImage(uint64_t start, uint32_t count, uint8_t* buffer) {
-    uint64_t part = theJob.imageMultiPart ? start / kImagePartSectors : 0;
-    uint64_t sector = theJob.imageMultiPart ? start % kImagePartSectors : start;
-    std::string path = FindImageFile(theJob.imageMultiPart ? PartName(part) : "Image0.img");
+int SectorSource::ReadImage(uint64_t start, uint32_t count, uint8_t* buffer) {
+    bool multi = m_medium.multiPart;
+    uint64_t part = multi ? start / kImagePartSectors : 0;
+    uint64_t sector = multi ? start % kImagePartSectors : start;
+    std::string path = FindImageFile(multi ? PartName(part) : "Image0.img");
     if (path.empty()) {
         Unreadable(start, buffer, count);
         return 0;
     }
-    if (!theJob.imageMultiPart || sector + count < kImagePartSectors) {
-        PieceResult result = ReadImagePiece(path, sector, count, buffer, start);
-        if (result == PieceResult::NotOpened) Unreadable(start, buffer, count);
-        return result == PieceResult::Read ? 1 : 0;
+    if (!multi || sector + count < kImagePartSectors) {
+        Piece result = ReadImagePiece(path, sector, count, buffer, start);
+        if (result == Piece::NotOpened) Unreadable(start, buffer, count);
+        return result == Piece::Read ? 1 : 0;
     }
     // The request runs into the next part: split it at the part boundary. A
     // piece whose file cannot be opened is passed over without a prompt.
     uint32_t first = static_cast<uint32_t>(kImagePartSectors - sector);
-    PieceResult result = ReadImagePiece(path, sector, first, buffer, start);
-    if (result == PieceResult::NotOpened) Unreadable(start, buffer, first);
-    int outcome = result == PieceResult::Read ? 1 : 0;
+    Piece result = ReadImagePiece(path, sector, first, buffer, start);
+    if (result == Piece::NotOpened) Unreadable(start, buffer, first);
+    int outcome = result == Piece::Read ? 1 : 0;
     if (first == count) return outcome;
     uint8_t* second = buffer + size_t{first} * kSectorSize;
-    auto nextPath = platform::FindFileNoCase(theJob.imageFolder, PartName(part + 1));
-    PieceResult next =
-        nextPath ? ReadImagePiece(*nextPath, 0, count - first, second, start + first) : PieceResult::NotOpened;
-    if (next == PieceResult::NotOpened) {
+    auto nextPath = platform::FindFileNoCase(m_medium.imageFolder, PartName(part + 1));
+    Piece next = nextPath ? ReadImagePiece(*nextPath, 0, count - first, second, start + first) : Piece::NotOpened;
+    if (next == Piece::NotOpened) {
         Unreadable(start + first, second, count - first);
         return outcome;
     }
-    return next == PieceResult::Read ? 1 : 0;
+    return next == Piece::Read ? 1 : 0;
 }
 
 // ----- writing -----
+
+namespace {
+
+// A request that failed is taken again sector by sector; a sector that still
+// fails stays as the transfer left it.
+template <typename Transfer>
+auto WithSectorRetry(Transfer transfer) {
+    return [transfer](uint64_t sector, uint32_t n, const uint8_t* at) {
+        bool ok = transfer(sector, n, at);
+        if (!ok)
+            for (uint32_t i = 0; i < n; ++i) transfer(sector + i, 1, at + size_t{i} * kSectorSize);
+        return ok;
+    };
+}
 
 int WriteDevice(const std::string& name, uint64_t start, uint32_t count, const uint8_t* data) {
     DeviceBackend& backend = CurrentDeviceBackend();
@@ -291,32 +313,22 @@ int WriteDevice(const std::string& name, uint64_t start, uint32_t count, const u
         size_t len = size_t{n} * kSectorSize;
         return backend.WriteAt(handle, at, len, sector * kSectorSize) == static_cast<ssize_t>(len);
     };
-    int result = InBlocks(start, count, data, WithSectorRetry<const uint8_t>(write, AlwaysRetry), write, true);
+    int result = InBlocks(start, count, data, WithSectorRetry(write), write, true);
     backend.Close(handle);
     return result;
 }
 
 int WriteDisk32Device(const std::string& name, uint64_t start, uint32_t count, const uint8_t* data) {
     int drive = BiosDriveNumber(name);
-    if (!disk32 || !disk32->writeDisk32 || drive < 0) return 0;
+    if (!disk32InUse || !disk32InUse->writeDisk32 || drive < 0) return 0;
     auto write = [&](uint64_t sector, uint32_t n, const uint8_t* at) {
-        return disk32->writeDisk32(drive, 0, 0, 1, n, const_cast<uint8_t*>(at), static_cast<uint32_t>(sector), 1) != 0;
+        return disk32InUse->writeDisk32(drive, 0, 0, 1, n, const_cast<uint8_t*>(at), static_cast<uint32_t>(sector),
+                                        1) != 0;
     };
-    return InBlocks(start, count, data, WithSectorRetry<const uint8_t>(write, AlwaysRetry), write, true);
+    return InBlocks(start, count, data, WithSectorRetry(write), write, true);
 }
 
 }  // namespace
-
-int ReadSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, void* buffer) {
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    if (theJob.rangeEnd != 0 && startSector > theJob.rangeEnd) {
-        ZeroFill(bytes, count);
-        return 0;
-    }
-    if (theJob.sourceIsImage) return ReadImage(startSector, count, bytes);
-    if (theJob.platformTag == 'F') return ReadDisk32Device(deviceName, startSector, count, bytes);
-    return ReadDevice(deviceName, startSector, count, bytes);
-}
 
 int WriteSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, const void* data) {
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -332,12 +344,6 @@ ImagePart ImagePartPath(uint64_t startSector) {
 
 DeviceBackend& CurrentDeviceBackend() { return backendInUse ? *backendInUse : PosixDeviceBackend(); }
 
-void SetDeviceBackend(DeviceBackend* backend) {
-    deviceHandle.Drop();
-    imageHandle.Drop();
-    backendInUse = backend;
-}
+void SetDeviceBackend(DeviceBackend* backend) { backendInUse = backend; }
 
-void SetDisk32Library(const Disk32Library* library) { disk32 = library; }
-
-void WatchUnreadableSectors(std::vector<SectorRange>* ranges) { watchedUnreadable = ranges; }
+void SetDisk32Library(const Disk32Library* library) { disk32InUse = library; }

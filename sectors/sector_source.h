@@ -6,11 +6,10 @@
 // Image sets are raw sector dumps without a header: one file "Image0.img",
 // or parts "image0.img", "image1.img" ... of 1,331,200 sectors (650 MiB)
 // each but the last. Part names are matched without regard to case.
-//
-// Not for two threads at once: the cached handles and the remembered
-// bad-sector answer are process-wide.
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,34 +27,100 @@ constexpr uint32_t kSectorsPerRequest = 40;
 constexpr int kDeviceNameCount = 26;
 extern std::array<std::string, kDeviceNameCount> DeviceNameTable;
 std::string PhysicalDriveName(int number);
+// The device name of the job's disk (the disk Step 2 chose).
+const std::string& JobDevice();
 
-// Nonzero on success, 0 on failure. Sectors that no data reached are zero-
-// filled. A failed device read raises the Bad Sectors prompt unless the
-// remembered answer is Retry All or Skip All. A start sector beyond a nonzero
-// `rangeEnd` of the job reads nothing and returns 0.
-int ReadSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, void* buffer);
-// Disk-to-disk imaging only; opens the device for writing on every call.
-int WriteSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, const void* data);
+// What a source reads: a device by its name (through the system, or through
+// the disk library of the 9x family), or an image set; and where it stops.
+struct SourceMedium {
+    enum class Kind { Device, Disk32, ImageSet };
+    Kind kind = Kind::Device;
+    std::string deviceName;   // Device, Disk32
+    std::string imageFolder;  // ImageSet, with its trailing separator
+    bool multiPart = false;   // ImageSet: parts image0.img ...; else Image0.img
+    uint64_t rangeEnd = 0;    // the first sector after the range; 0: no guard
+};
+
+// `deviceName` as the job reads it now (its image set when one is open, the
+// 9x disk library on that platform), without a range guard: a whole disk.
+SourceMedium MediumOf(const std::string& deviceName);
+// The job's disk with the job's range guard.
+SourceMedium JobMedium();
 
 // Sectors that no read could deliver (they came back zero-filled), noted
-// while a watch is set: the saving run watches each file it writes. Adjacent
-// sectors are merged into one range.
+// while a watch is set. Adjacent sectors are merged into one range.
 struct SectorRange {
     uint64_t first;
     uint64_t last;
 };
-// Starts noting into `ranges` (nullptr stops).
-void WatchUnreadableSectors(std::vector<SectorRange>* ranges);
+
+// One medium opened for reading. It resolves the device name once, when it
+// is made, keeps its handle open until it ends, guards the range and applies
+// the Bad Sectors policy: a failed read asks the prompt unless the
+// remembered answer (the job's, shared by every source of the job) is Retry
+// All or Skip All. One thread reads a source at a time; each worker reads
+// through the source it is given.
+class SectorSource {
+public:
+    explicit SectorSource(SourceMedium medium);
+    SectorSource(SourceMedium medium, DeviceBackend& backend, std::atomic<int>& badSectorAnswer);
+    ~SectorSource();
+    SectorSource(const SectorSource&) = delete;
+    SectorSource& operator=(const SectorSource&) = delete;
+
+    // Nonzero on success, 0 on failure. Sectors that no data reached are
+    // zero-filled. A start sector beyond the range end reads nothing and
+    // returns 0.
+    int Read(uint64_t startSector, uint32_t count, void* buffer);
+    // Starts noting unreadable sectors into `ranges` (nullptr stops); the
+    // saving run watches each file it writes.
+    void WatchUnreadable(std::vector<SectorRange>* ranges) { m_watch = ranges; }
+    const SourceMedium& Medium() const { return m_medium; }
+
+private:
+    struct Handle {
+        std::string path;
+        int fd = -1;
+        bool tried = false;  // a failed open is kept, so it is not retried on every call
+    };
+
+    bool AskRetry();
+    void Unreadable(uint64_t first, uint8_t* buffer, uint32_t sectors);
+    void NoteUnreadable(uint64_t first, uint64_t count);
+    template <typename ReadFn>
+    int ReadInBlocks(ReadFn read, uint64_t start, uint32_t count, uint8_t* buffer, bool restCounts);
+    template <typename ReadFn>
+    bool ReadWithRetry(ReadFn read, bool mayRetry, uint64_t sector, uint32_t n, uint8_t* at);
+    int ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer);
+    int ReadDisk32(uint64_t start, uint32_t count, uint8_t* buffer);
+    int ReadImage(uint64_t start, uint32_t count, uint8_t* buffer);
+    enum class Piece { Failed, Read, NotOpened };
+    Piece ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count, uint8_t* buffer, uint64_t at);
+    int OpenImage(const std::string& path, bool reopen);
+    std::string FindImageFile(const std::string& name);
+    void Close(Handle& handle);
+
+    SourceMedium m_medium;
+    DeviceBackend& m_backend;
+    std::atomic<int>& m_badSectorAnswer;
+    const Disk32Library* m_disk32;
+    std::optional<std::string> m_devicePath;  // what the device name resolved to
+    Handle m_device, m_image;
+    std::vector<SectorRange>* m_watch = nullptr;
+};
+
+// Disk-to-disk imaging only; opens the device for writing on every call.
+int WriteSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, const void* data);
 
 struct ImagePart {
     std::string path;        // folder + "image" + N + ".img"
     uint64_t sectorInPart;   // sector within that part
 };
-// The part of a multi-part image set that holds a sector.
+// The part of the job's multi-part image set that holds a sector.
 ImagePart ImagePartPath(uint64_t startSector);
 
-// The backend of device and image reads; tests put their own in its place
-// (nullptr restores the POSIX one). Either call closes the cached handles.
+// The backend of device and image reads for sources made from here on; tests
+// put their own in its place (nullptr restores the POSIX one).
 void SetDeviceBackend(DeviceBackend* backend);
 DeviceBackend& CurrentDeviceBackend();
 // The disk library of the 9x path (nullptr: the library is missing).

@@ -69,10 +69,11 @@ protected:
         SetDeviceBackend(nullptr);
         theJob.fileSystemName = fileSystem;
         theJob.rangeEnd = std::filesystem::file_size(path) / kSectorSize;
-        EXPECT_EQ(ValidateFatBootSector(fileSystem, 0), 1);
+        SectorSource source(JobMedium());
+        EXPECT_EQ(ValidateFatBootSector(source, fileSystem, 0), 1);
         theJob.workerGeometry = theJob.jobGeometry;
         theJob.workerGeometry.fileSystemName = fileSystem;
-        return RunFatQuickScan(store, progress);
+        return RunFatQuickScan(source, store, progress);
     }
 
     FoundItemStore store;
@@ -173,7 +174,8 @@ TEST_F(FatDamageTest, CrossLinkedDirectoriesAreReadOnceEach) {
 TEST_F(FatDamageTest, AnEmptyRootSwitchesToTheExhaustiveScan) {
     std::string path = Copy("fat16.img");
     platform::SetDiskListOverride(std::vector<std::string>{path});
-    ASSERT_EQ(ValidateFatBootSector("FAT16", 0), 1);
+    SectorSource source(JobMedium());
+    ASSERT_EQ(ValidateFatBootSector(source, "FAT16", 0), 1);
     Zero(path, theJob.jobGeometry.rootDirStart, theJob.jobGeometry.rootDirSectors);
     EXPECT_EQ(Scan(path, "FAT16"), ScanEnd::NothingFound);
     EXPECT_FALSE(progress.stopRequested);
@@ -185,7 +187,8 @@ TEST_F(FatDamageTest, UnwalkableGeometryReadsNothing) {
     platform::SetDiskListOverride(std::vector<std::string>{Fixture("fat32.img")});
     theJob.workerGeometry = VolumeGeometry{};
     theJob.workerGeometry.fileSystemName = "FAT32";
-    EXPECT_EQ(RunFatQuickScan(store, progress), ScanEnd::NothingFound);
+    SectorSource source(JobMedium());
+    EXPECT_EQ(RunFatQuickScan(source, store, progress), ScanEnd::NothingFound);
 }
 
 TEST_F(FatDamageTest, CancelLeavesAtTheNextSafePoint) {

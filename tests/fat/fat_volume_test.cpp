@@ -53,7 +53,7 @@ protected:
 
 TEST_F(FatVolumeTest, Fat16GeometryFromTheBootSector) {
     MakeFat16(100);
-    ASSERT_EQ(ValidateFatBootSector("FAT16", 100), 1);
+    ASSERT_EQ(ValidateFatBootSector(Source(), "FAT16", 100), 1);
     const VolumeGeometry& g = theJob.jobGeometry;
     EXPECT_EQ(g.sectorsPerFat, 16u);
     EXPECT_EQ(g.sectorsPerCluster, 4u);
@@ -67,18 +67,18 @@ TEST_F(FatVolumeTest, Fat16GeometryFromTheBootSector) {
 TEST_F(FatVolumeTest, RefusedBootSectorsLeaveTheGeometryAsItWas) {
     theJob.jobGeometry.sectorsPerFat = 1234;
     MakeFat16(0, 0xF0);  // the floppy media byte
-    EXPECT_EQ(ValidateFatBootSector("FAT16", 0), 0);
+    EXPECT_EQ(ValidateFatBootSector(Source(), "FAT16", 0), 0);
     EXPECT_EQ(theJob.jobGeometry.sectorsPerFat, 1234u);
-    EXPECT_EQ(ValidateFatBootSector("FAT12", 0), 1);  // FAT12 takes any media byte
+    EXPECT_EQ(ValidateFatBootSector(Source(), "FAT12", 0), 1);  // FAT12 takes any media byte
 
     MakeFat16(200);
     disk()[200 * kSectorSize + 0x0D] = 3;  // not a power of two
-    EXPECT_EQ(ValidateFatBootSector("FAT16", 200), 0);
+    EXPECT_EQ(ValidateFatBootSector(Source(), "FAT16", 200), 0);
     disk()[200 * kSectorSize + 0x0D] = 0;
-    EXPECT_EQ(ValidateFatBootSector("FAT16", 200), 0);
+    EXPECT_EQ(ValidateFatBootSector(Source(), "FAT16", 200), 0);
     disk()[200 * kSectorSize + 511] = 0;
     disk()[200 * kSectorSize + 0x0D] = 4;
-    EXPECT_EQ(ValidateFatBootSector("FAT16", 200), 0);
+    EXPECT_EQ(ValidateFatBootSector(Source(), "FAT16", 200), 0);
 }
 
 TEST_F(FatVolumeTest, Fat32FallsBackToTheBackupBootSectorWithALongFat) {
@@ -86,7 +86,7 @@ TEST_F(FatVolumeTest, Fat32FallsBackToTheBackupBootSectorWithALongFat) {
     uint32_t spf = 70000;  // more than 16 bits
     MakeFat32Boot(6, spf);  // only the backup is intact
     disk()[(32 + spf) * kSectorSize] = 0xF8;
-    ASSERT_EQ(ValidateFatBootSector("FAT32", 0), 1);
+    ASSERT_EQ(ValidateFatBootSector(Source(), "FAT32", 0), 1);
     const VolumeGeometry& g = theJob.jobGeometry;
     EXPECT_EQ(g.sectorsPerFat, spf);
     EXPECT_EQ(g.rootDirStart, 2u);
@@ -106,7 +106,7 @@ class ChainTest : public FatVolumeTest, public ::testing::WithParamInterface<Cha
 TEST_P(ChainTest, FollowsTheFirstFat) {
     theJob.workerGeometry = {16, 4, 32, 0, 1, 0, 1, 17, "FAT16"};
     for (auto [cluster, next] : GetParam().links) SetFat16(1, cluster, next);
-    EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, GetParam().cap), GetParam().chain);
+    EXPECT_EQ(FollowClusterChain(Source(), theJob.workerGeometry, 2, GetParam().cap), GetParam().chain);
 }
 
 std::vector<std::pair<uint32_t, uint16_t>> LongChain() {
@@ -141,7 +141,7 @@ TEST_F(FatVolumeTest, Fat12EntriesArePackedInThreeBytesPerPair) {
     disk()[fat + 5] = 0x00;
     disk()[fat + 6] = 0xFF;
     disk()[fat + 7] = 0x0F;
-    EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3, 4}));
+    EXPECT_EQ(FollowClusterChain(Source(), theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3, 4}));
 }
 
 // Writes entry `cluster` = `value` of a FAT12, FAT16 or FAT32 table at sector 1.
@@ -170,13 +170,13 @@ TEST_F(FatVolumeTest, MarksAndClustersPastTheVolumeEndAChainOfEveryWidth) {
             disk().assign(disk().size(), 0);
             SetEntry(disk(), w.fs, 2, 3);
             SetEntry(disk(), w.fs, 3, mark);
-            EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3}))
+            EXPECT_EQ(FollowClusterChain(Source(), theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3}))
                 << w.fs << " " << std::hex << mark;
         }
         // The job's range ends the volume too: no cluster past its last whole one.
         theJob.rangeEnd = 200 + 2 + 2;  // clusters 2 and 3 fit, 4 does not
         SetEntry(disk(), w.fs, 3, 4);
-        EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3})) << w.fs;
+        EXPECT_EQ(FollowClusterChain(Source(), theJob.workerGeometry, 2, false), (std::vector<uint32_t>{2, 3})) << w.fs;
         theJob.rangeEnd = 0;
     }
 }
@@ -187,14 +187,14 @@ TEST_F(FatVolumeTest, ChainsStopAtTheDirectoryLimitAndStayLinear) {
     disk().assign(size_t{spf + 2} * kSectorSize, 0);
     theJob.workerGeometry = {spf, 1, 0, 2, 1, 0, 1, 1 + spf, "FAT32"};
     for (uint32_t c = 2; c < clusters; ++c) SetEntry(disk(), "FAT32", c, c + 1);
-    std::vector<uint32_t> whole = FollowClusterChain(theJob.workerGeometry, 2, false);
+    std::vector<uint32_t> whole = FollowClusterChain(Source(), theJob.workerGeometry, 2, false);
     EXPECT_EQ(whole.size(), clusters - 1);
     uint32_t limit = DirectoryClusterLimit(theJob.workerGeometry);
     EXPECT_EQ(limit, 4096u);  // 2 MiB of 512-byte clusters
-    EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false, limit).size(), limit);
+    EXPECT_EQ(FollowClusterChain(Source(), theJob.workerGeometry, 2, false, limit).size(), limit);
     SetEntry(disk(), "FAT32", clusters - 1, 500'000);  // the tail loops back
     whole.pop_back();
-    EXPECT_EQ(FollowClusterChain(theJob.workerGeometry, 2, false), whole);
+    EXPECT_EQ(FollowClusterChain(Source(), theJob.workerGeometry, 2, false), whole);
 }
 
 TEST_F(FatVolumeTest, ClustersAndPieces) {
@@ -255,8 +255,8 @@ protected:
         return {10 + static_cast<uint32_t>(slot / 16), slot % 16};
     }
     bool Decode(std::pair<uint32_t, size_t> at, DirectoryEntry& entry, FirstCluster mode = FirstCluster::BothHalves) {
-        return DecodeDirectoryEntry(&disk()[at.first * kSectorSize], at.second, at.first, SectorBeforeOnDisk, mode,
-                                    entry);
+        return DecodeDirectoryEntry(Source(), &disk()[at.first * kSectorSize], at.second, at.first, SectorBeforeOnDisk,
+                                    mode, entry);
     }
 };
 
@@ -333,7 +333,8 @@ TEST_F(EntryTest, LongNameStartsInThePreviousSector) {
     std::memcpy(&disk()[40 * kSectorSize], moved.data(), kSectorSize);
     std::memset(&disk()[10 * kSectorSize], 0, kSectorSize);
     SectorBefore before = [](uint32_t s) { return s == 11 ? 40u : 0u; };
-    ASSERT_TRUE(DecodeDirectoryEntry(&disk()[11 * kSectorSize], at.second, 11, before, FirstCluster::BothHalves, e));
+    ASSERT_TRUE(
+        DecodeDirectoryEntry(Source(), &disk()[11 * kSectorSize], at.second, 11, before, FirstCluster::BothHalves, e));
     EXPECT_EQ(e.name, u"A name of more than twenty-six characters");
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <set>
 
 namespace {
@@ -41,11 +42,12 @@ protected:
         theJob.fileSystemName = "NTFS";
         theJob.rangeStart = 0;
         theJob.rangeEnd = std::filesystem::file_size(path) / kSectorSize;
-        if (!ValidateNtfsBootSector()) return false;
+        source.emplace(JobMedium());
+        if (!ValidateNtfsBootSector(*source)) return false;
         theJob.workerGeometry = theJob.jobGeometry;
         theJob.workerGeometry.fileSystemName = "NTFS";
         const VolumeGeometry& g = theJob.workerGeometry;
-        BuildMftExtentTable(g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
+        BuildMftExtentTable(*source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster);
         return true;
     }
     const FoundFile* FileNamed(const std::u16string& name) const {
@@ -55,6 +57,7 @@ protected:
     }
     uint32_t FileSector(const std::u16string& name) { return MftRecordSector(FileNamed(name)->ownId); }
 
+    std::optional<SectorSource> source;  // the disk Prepare validated
     FoundItemStore store;
     ScanProgress progress;
     ScriptedPrompt prompt;
@@ -97,7 +100,7 @@ TEST_F(NtfsFixtureTest, ValidationFindsTheMftAndItsMirror) {
 
 TEST_F(NtfsFixtureTest, ListsEveryLiveFileAndEveryDeletedOneWithItsName) {
     ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
-    ASSERT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
     EXPECT_TRUE(progress.stopRequested);
     EXPECT_GT(progress.progressValue, 0);
     EXPECT_LE(progress.progressValue, 100);
@@ -122,22 +125,22 @@ TEST_F(NtfsFixtureTest, ListsEveryLiveFileAndEveryDeletedOneWithItsName) {
 
 TEST_F(NtfsFixtureTest, RunListsOfFragmentedAndSparseFiles) {
     ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
-    ASSERT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
     const VolumeGeometry& g = theJob.workerGeometry;
     auto total = [](const RunTable& runs) {
         uint64_t sectors = 0;
         for (const ::Run& r : runs) sectors += r.sectors;
         return sectors;
     };
-    RunTable fragmented = BuildFileRunList(0, FileSector(u"fragmented.bin"), g.sectorsPerCluster);
+    RunTable fragmented = BuildFileRunList(*source, 0, FileSector(u"fragmented.bin"), g.sectorsPerCluster);
     EXPECT_GT(fragmented.size(), 1u);
     EXPECT_EQ(total(fragmented), 2621440u / kSectorSize);
-    RunTable sparse = BuildFileRunList(0, FileSector(u"sparse.bin"), g.sectorsPerCluster);
+    RunTable sparse = BuildFileRunList(*source, 0, FileSector(u"sparse.bin"), g.sectorsPerCluster);
     bool hasSparse = false;
     for (const ::Run& r : sparse) hasSparse = hasSparse || r.startSector == 0;
     EXPECT_TRUE(hasSparse);
     EXPECT_EQ(total(sparse), 10485760u / kSectorSize);
-    EXPECT_TRUE(BuildFileRunList(0, FileSector(u"tiny.txt"), g.sectorsPerCluster).empty());  // resident
+    EXPECT_TRUE(BuildFileRunList(*source, 0, FileSector(u"tiny.txt"), g.sectorsPerCluster).empty());  // resident
 }
 
 TEST_F(NtfsFixtureTest, AHealthyVolumeAtTheDiskEndIsValidatedWithoutReadingPastIt) {
@@ -171,7 +174,7 @@ std::string WithEndlessMftRun(const TempFolder& folder, uint32_t mftSector) {
 
 TEST_F(NtfsFixtureTest, AnMftRunLongerThanTheVolumeEndsWithTheVolume) {
     ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
-    ASSERT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
     std::multiset<std::string> healthy = Listing(store);
     uint32_t mftSector = theJob.jobGeometry.mftSector;
 
@@ -182,7 +185,7 @@ TEST_F(NtfsFixtureTest, AnMftRunLongerThanTheVolumeEndsWithTheVolume) {
     uint64_t sectors = 0;
     for (const ::Run& r : theMftExtents) sectors += r.sectors;
     EXPECT_EQ(sectors, theJob.rangeEnd - mftSector);  // cut at the volume's end
-    ASSERT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
     EXPECT_EQ(Listing(store), healthy);
 }
 
@@ -197,13 +200,13 @@ TEST_F(NtfsFixtureTest, ADamagedBootSectorIsReadFromItsBackup) {
     }
     ASSERT_TRUE(Prepare(path));
     EXPECT_EQ(theJob.jobGeometry.sectorsPerCluster, 8u);
-    EXPECT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::Found);
+    EXPECT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
 }
 
 TEST_F(NtfsFixtureTest, AnUnreadableMftSwitchesToTheExhaustiveScan) {
     ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
     theMftExtents = {{1, 64}};  // sectors that hold no FILE record
-    EXPECT_EQ(RunNtfsQuickScan(store, progress), ScanEnd::NothingFound);
+    EXPECT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::NothingFound);
     EXPECT_EQ(prompt.messages,
               std::vector<std::string>{"Switching to Exhaustive Scan for Lost files & folders. This will take long time."});
 }

@@ -5,6 +5,7 @@
 
 #include "app/recovery_job.h"
 #include "platform/device_paths.h"
+#include "sectors/sector_source.h"
 #include "support/bytes.h"
 #include "support/memory_device.h"
 
@@ -306,7 +307,8 @@ TEST(NtfsRuns, FileRunsFollowTheAttributeListOnceEachInOrder) {
     Bytes extension = RecordBuilder().NonResident(kAttrData, {0x11, 0x03, 0x14}, 8192).Build();
     std::copy(base.begin(), base.end(), device.media["disk"].begin() + 100 * kSectorSize);
     std::copy(extension.begin(), extension.end(), device.media["disk"].begin() + 104 * kSectorSize);
-    RunTable runs = BuildFileRunList(0, 100, 1);
+    SectorSource source(JobMedium());
+    RunTable runs = BuildFileRunList(source, 0, 100, 1);
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0].startSector, 10u);
     EXPECT_EQ(runs[0].sectors, 2u);

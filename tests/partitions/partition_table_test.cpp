@@ -31,8 +31,7 @@ protected:
     void Text(uint32_t sector, size_t offset, const char* text) {
         std::memcpy(&disk()[size_t{sector} * kSectorSize + offset], text, std::strlen(text));
     }
-    const DiskPartitionTable& Read() { return ReadPartitionTable(0, PhysicalDriveName(0)); }
-
+    const DiskPartitionTable& Read() { return ReadPartitionTable(0, Source()); }
 };
 
 TEST_F(PartitionTableTest, ASectorWithoutSignatureListsNothing) {

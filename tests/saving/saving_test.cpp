@@ -138,10 +138,10 @@ TEST_F(ClusterChainTest, EndAndBadMarksEndAChain) {
     for (uint32_t c = 2; c < 6; ++c) Set16(c, static_cast<uint16_t>(c + 1));
     for (uint16_t mark : {0xFFFF, 0xFFF8, 0xFFF7, 0x0001, 0x0000, 0x0100 /* past the table */}) {
         Set16(6, mark);
-        EXPECT_EQ(BuildClusterChain("FAT16", 2, 1, 5), (std::vector<uint32_t>{2, 3, 4, 5, 6})) << mark;
+        EXPECT_EQ(BuildClusterChain(Source(), "FAT16", 2, 1, 5), (std::vector<uint32_t>{2, 3, 4, 5, 6})) << mark;
     }
     Set16(4, 2);  // a loop stops after clusters needed + 1
-    EXPECT_EQ(BuildClusterChain("FAT16", 2, 1, 5).size(), 6u);
+    EXPECT_EQ(BuildClusterChain(Source(), "FAT16", 2, 1, 5).size(), 6u);
 }
 
 }  // namespace
@@ -162,7 +162,7 @@ TEST_F(ClusterChainTest, NamesThatTryToEscapeStayInTheDestination) {
     theSavingOptions = SavingOptions();
     theSavingOptions.filesToSave = FilesToSave::All;
     FolderTree tree(theStore, 0, 0);
-    SaveSelection(tree, "FAT16");
+    SaveSelection(Source(), tree, "FAT16");
     EXPECT_TRUE(std::ifstream(destination + "/_../.._.._evil.txt").good());
     EXPECT_TRUE(std::ifstream(destination + "/_.").good());
     EXPECT_FALSE(std::ifstream(folder / "evil.txt").good());
@@ -191,7 +191,7 @@ TEST_F(ClusterChainTest, SkipLeavesAPartialFileWithTheFoundTime) {
         if (++reads == 8) theSavingRun.skipCurrent = true;
     };
     SaveTarget target{folder.Path(), u"big.bin"};
-    EXPECT_EQ(SaveFatFile(target, file, true), 1);
+    EXPECT_EQ(SaveFatFile(Source(), target, file, true), 1);
     struct stat st {};
     ASSERT_EQ(stat((folder / "big.bin").c_str(), &st), 0);
     EXPECT_GT(st.st_size, 0);
@@ -233,7 +233,7 @@ protected:
         FolderTree tree(theStore, 0, 0);
         std::atomic<bool> stop{false};
         CountSelection(tree, "FAT16", stop);
-        SaveSelection(tree, "FAT16");
+        SaveSelection(Source(), tree, "FAT16");
     }
     bool IsFile(const std::string& path) {
         struct stat st {};

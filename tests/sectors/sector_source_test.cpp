@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -40,13 +41,22 @@ protected:
     }
     void TearDown() override { platform::SetDiskListOverride(std::nullopt); }
 
+    // A read through a source made for it, as each step and worker makes
+    // its own: the disk as the job reads it now, with the job's range guard.
     int Read(uint64_t start, uint32_t count, std::vector<uint8_t>& buffer, int disk = 0) {
         buffer = Sectors(count);
-        return ReadSectors(DeviceNameTable[disk], start, count, buffer.data());
+        return SourceFor(disk).Read(start, count, buffer.data());
     }
+    static SourceMedium MediumFor(int disk) {
+        SourceMedium medium = MediumOf(DeviceNameTable[disk]);
+        medium.rangeEnd = theJob.rangeEnd;
+        return medium;
+    }
+    SectorSource& SourceFor(int disk) { return source.emplace(MediumFor(disk)); }
 
     MemoryDevice device;
     ScriptedPrompt prompt;
+    std::optional<SectorSource> source;
 };
 
 TEST_F(DeviceReadTest, ReadsSectorsOfTheNamedDisk) {
@@ -58,13 +68,16 @@ TEST_F(DeviceReadTest, ReadsSectorsOfTheNamedDisk) {
     EXPECT_TRUE(SectorIs(buffer, 0, Fill(10) ^ 0xFF));
 }
 
-TEST_F(DeviceReadTest, KeepsTheHandleOpenWhileTheNameStaysTheSame) {
-    std::vector<uint8_t> buffer;
-    Read(0, 1, buffer);
-    Read(1, 1, buffer);
-    EXPECT_EQ(device.opens, 1);
-    Read(1, 1, buffer, 1);
-    EXPECT_EQ(device.opens, 2);
+TEST_F(DeviceReadTest, ASourceOpensItsMediumOnceAndClosesItWhenItEnds) {
+    std::vector<uint8_t> buffer(kSectorSize);
+    {
+        SectorSource disk(MediumFor(0));
+        EXPECT_EQ(device.opens, 0);  // nothing is opened before the first read
+        disk.Read(0, 1, buffer.data());
+        disk.Read(1, 1, buffer.data());
+        EXPECT_EQ(device.opens, 1);
+        EXPECT_EQ(device.closes, 0);
+    }
     EXPECT_EQ(device.closes, 1);
 }
 
@@ -173,14 +186,15 @@ TEST_F(DeviceReadTest, FailedBlockIsRetriedAndTheNextBlockFollows) {
 
 TEST_F(DeviceReadTest, AWatchNotesTheSectorsThatCameBackZeroFilled) {
     std::vector<SectorRange> unread;
-    WatchUnreadableSectors(&unread);
-    std::vector<uint8_t> buffer;
+    SectorSource& disk = SourceFor(0);
+    disk.WatchUnreadable(&unread);
+    std::vector<uint8_t> buffer = Sectors(80);
     device.failing = {20, 21, 30, 60};
     prompt.badSectorAnswers = {kBadSectorRetry, kBadSectorSkip};
-    Read(0, 80, buffer);  // the first block retried sector by sector, the second skipped from 60 on
-    Read(150, 5, buffer);  // whole, nothing noted
-    WatchUnreadableSectors(nullptr);
-    Read(60, 1, buffer);  // not watched
+    disk.Read(0, 80, buffer.data());   // the first block retried sector by sector, the second skipped from 60 on
+    disk.Read(150, 5, buffer.data());  // whole, nothing noted
+    disk.WatchUnreadable(nullptr);
+    disk.Read(60, 1, buffer.data());  // not watched
     ASSERT_EQ(unread.size(), 3u);
     EXPECT_EQ(unread[0].first, 20u);
     EXPECT_EQ(unread[0].last, 21u);
@@ -205,8 +219,10 @@ TEST_F(DeviceReadTest, FailingLastBlockOrRemainderMakesTheCallFail) {
 
 TEST_F(DeviceReadTest, DeviceThatCannotBeOpenedFailsAtOnceWithoutPrompt) {
     std::vector<uint8_t> buffer;
-    EXPECT_EQ(ReadSectors(PhysicalDriveName(7), 0, 2, Sectors(2).data()), 0);
-    EXPECT_EQ(ReadSectors(PhysicalDriveName(7), 0, 2, Sectors(2).data()), 0);
+    SectorSource missing(MediumOf(PhysicalDriveName(7)));
+    EXPECT_EQ(missing.Read(0, 2, Sectors(2).data()), 0);
+    EXPECT_EQ(missing.Read(0, 2, Sectors(2).data()), 0);
+    EXPECT_EQ(device.opens, 0);  // the name resolves to nothing
     EXPECT_EQ(prompt.badSectorPrompts, 0);
     buffer = Sectors(1);
     device.media.erase("disk1");
@@ -303,10 +319,11 @@ protected:
     }
     int Read(uint64_t start, uint32_t count, std::vector<uint8_t>& buffer) {
         buffer = Sectors(count);
-        return ReadSectors(DeviceNameTable[0], start, count, buffer.data());
+        return source.emplace(MediumOf(DeviceNameTable[0])).Read(start, count, buffer.data());
     }
     TempFolder folder;
     ScriptedPrompt prompt;
+    std::optional<SectorSource> source;
 };
 
 TEST_F(ImageReadTest, SingleFileEndAndBeyond) {

@@ -202,7 +202,8 @@ TEST_F(SourceTreeTest, RawImageFileBecomesADiskOfItsOwn) {
     EXPECT_EQ(theJob.sourceIsImage, 0);
     EXPECT_EQ(platform::ResolveDeviceName(PhysicalDriveName(2)), raw);
     std::vector<uint8_t> sector(512);
-    EXPECT_EQ(ReadSectors(PhysicalDriveName(2), 1, 1, sector.data()), 1);
+    SectorSource source(MediumOf(PhysicalDriveName(2)));
+    EXPECT_EQ(source.Read(1, 1, sector.data()), 1);
     EXPECT_EQ(sector[0], 'S');
 }
 

@@ -1,5 +1,5 @@
 // The engine tests' main: every test starts from the same process-wide state
-// (the job, the store, the saving run, the sector source's handles, the disk
+// (the job, the store, the saving run, the device backend, the disk
 // list), whatever ran before it, so the suites pass in any order.
 #include "app/recovery_job.h"
 #include "found/found_item_store.h"
@@ -33,7 +33,6 @@ class FreshProcessState : public ::testing::EmptyTestEventListener {
         platform::ClearOpenedImageDisks();
         SetDeviceBackend(nullptr);
         SetDisk32Library(&BuiltInDisk32());
-        WatchUnreadableSectors(nullptr);
         for (int i = 0; i < kDeviceNameCount; ++i) DeviceNameTable[i] = PhysicalDriveName(i);
     }
 };

@@ -12,6 +12,7 @@
 #include "platform/device_paths.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "fat/fat_quick_scan.h"
+#include "sectors/sector_source.h"
 #include "found/file_display_dialog.h"
 #include "found/search_progress_dialog.h"
 #include "saving/saving_dialogs.h"
@@ -123,7 +124,8 @@ int main(int argc, char** argv) {
         theJob.workerGeometry = theJob.jobGeometry;
         theJob.workerGeometry.fileSystemName = theJob.fileSystemName;
         ScanProgress progress;
-        RunFatQuickScan(theStore, progress);
+        SectorSource source(JobMedium());
+        RunFatQuickScan(source, theStore, progress);
         FileDisplay step4;
         step4.show();
         QTest::qWait(100);
