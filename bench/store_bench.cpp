@@ -1,7 +1,11 @@
 // Benchmark: the found-item store alone, at growing sizes, to show that
-// adding folders and files stays near linear.
+// adding folders and files stays near linear; then what Step 4 does with the
+// largest store: the folder tree it builds, and the list of one folder (a
+// click in the tree).
 //   vornix_store_bench [FOLDERS FILES]   (default 200000 2000000)
+#include "found/folder_tree.h"
 #include "found/found_item_store.h"
+#include "found/step4_selection.h"
 
 #include <chrono>
 #include <cstdio>
@@ -10,8 +14,11 @@
 
 namespace {
 
-double Build(uint32_t folders, uint32_t files) {
-    FoundItemStore store;
+double Seconds(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Build(FoundItemStore& store, uint32_t folders, uint32_t files) {
     FoundTimes times{};
     auto start = std::chrono::steady_clock::now();
     for (uint32_t i = 0; i < folders; ++i)
@@ -20,7 +27,19 @@ double Build(uint32_t folders, uint32_t files) {
         store.AddFile("", u"file name " + std::u16string(1, char16_t('a' + i % 26)), 'n', i, 0,
                       1 + i % folders, 0, 0, times);
     for (uint32_t i = 0; i < folders; i += 7) (void)store.FindFolder(i, 0);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return Seconds(start);
+}
+
+// Step 4 over theStore: the tree, then the rows of a few folders.
+void Step4() {
+    auto start = std::chrono::steady_clock::now();
+    FolderTree tree(theStore, 0, 0);
+    std::printf("step 4: folder tree of %zu nodes in %.3f s\n", tree.Nodes().size(), Seconds(start));
+    size_t rows = 0, clicks = 0;
+    start = std::chrono::steady_clock::now();
+    for (size_t node = 1; node < tree.Nodes().size(); node += tree.Nodes().size() / 100 + 1, ++clicks)
+        rows += ListRowsOf(tree, node, false).size();
+    std::printf("step 4: %zu folder clicks, %zu rows, %.6f s a click\n", clicks, rows, Seconds(start) / clicks);
 }
 
 }  // namespace
@@ -29,10 +48,13 @@ int main(int argc, char** argv) {
     uint32_t folders = argc > 2 ? static_cast<uint32_t>(std::atol(argv[1])) : 200000;
     uint32_t files = argc > 2 ? static_cast<uint32_t>(std::atol(argv[2])) : 2000000;
     for (uint32_t scale : {16u, 4u, 1u}) {
-        double seconds = Build(folders / scale, files / scale);
+        FoundItemStore local;
+        FoundItemStore& store = scale == 1 ? theStore : local;
+        double seconds = Build(store, folders / scale, files / scale);
         std::printf("store: %u folders + %u files in %.3f s (%.0f items/s)\n", folders / scale, files / scale,
                     seconds, (folders + files) / scale / seconds);
     }
+    Step4();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("store: peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);

@@ -22,6 +22,7 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -114,8 +115,11 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     connect(up, &QPushButton::clicked, this, [this] {
         if (m_shown != 0) m_tree->setCurrentItem(m_items[m_folders->Nodes()[m_shown].parent]);
     });
-    auto* save = new CPictureButton("\\Save.bmp", "\\SaveA.bmp", tr("Save"), this);
-    connect(save, &QAbstractButton::clicked, this, [this] { startSaving(); });
+    m_save = new CPictureButton("\\Save.bmp", "\\SaveA.bmp", tr("Save"), this);
+    connect(m_save, &QAbstractButton::clicked, this, &FileDisplay::Save);
+    m_buildBar = new QProgressBar(this);
+    m_buildBar->setRange(0, 100);
+    m_buildBar->setAccessibleName(tr("Adding Directories / Files information"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_current, 1);
@@ -125,43 +129,71 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     panes->addWidget(m_list, 3);
     Content()->addWidget(m_summary);
     Content()->addLayout(top);
+    Content()->addWidget(m_buildBar);
     Content()->addLayout(panes, 1);
-    Content()->addWidget(save, 0, Qt::AlignRight);
+    Content()->addWidget(m_save, 0, Qt::AlignRight);
     auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
     connect(f2, &QShortcut::activated, this, &FileDisplay::Rename);
     auto* f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     connect(f6, &QShortcut::activated, this, [this] { OpenSavingOptions(this); });
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    connect(f5, &QShortcut::activated, this, [this] { startSaving(); });
+    connect(f5, &QShortcut::activated, this, &FileDisplay::Save);
 
     startSaving = [this] {
         SavingPath destination(*m_folders, this);
         destination.exec();
     };
     resize(900, 620);
+    m_hintPending = !theJob.exhaustiveScan && !theJob.lostFsSearch;
     BuildTree();
 }
 
-FileDisplay::~FileDisplay() = default;
+FileDisplay::~FileDisplay() { StopBuildingTree(); }
 
+// The folder tree comes from a worker thread (a store of millions of
+// records takes a while); its items then go into the view in batches, so
+// that the window stays live and the bar shows inserted folders.
 void FileDisplay::BuildTree() {
-    m_folders = std::make_unique<FolderTree>(theStore, static_cast<uint16_t>(theStore.currentFileSystem),
-                                             RootIdOf(theJob.fileSystemName));
+    for (QWidget* pane : std::initializer_list<QWidget*>{m_tree, m_list, m_save}) pane->setEnabled(false);
+    auto number = static_cast<uint16_t>(theStore.currentFileSystem);
+    uint32_t root = RootIdOf(theJob.fileSystemName);
+    m_builder = std::thread([this, number, root] {
+        WithMemoryGuard([&] { m_builtTree = std::make_unique<FolderTree>(theStore, number, root); });
+        m_built = true;
+    });
+    m_building = new QTimer(this);
+    connect(m_building, &QTimer::timeout, this, &FileDisplay::InsertTreeItems);
+    m_building->start(10);
+}
+
+void FileDisplay::StopBuildingTree() {
+    if (m_building) m_building->stop();
+    if (m_builder.joinable()) m_builder.join();
+}
+
+void FileDisplay::InsertTreeItems() {
+    if (!m_folders) {
+        if (!m_built) return;
+        m_builder.join();
+        m_folders = std::move(m_builtTree);
+        m_items.reserve(m_folders->Nodes().size());
+        m_depth.reserve(m_folders->Nodes().size());
+    }
     const auto& nodes = m_folders->Nodes();
-    m_items.assign(nodes.size(), nullptr);
     m_updating = true;
     QIcon folderIcon(LoadPicture("\\TreeFolder.bmp"));
     // The tree view lays out open folders recursively, so a damaged volume's
     // tree of tens of thousands of levels would overflow its stack: folders
     // below kMaxShownDepth are shown beside their parent, at that depth.
     constexpr size_t kMaxShownDepth = 1000;
-    std::vector<size_t> depth(nodes.size(), 0);
-    for (size_t i = 0; i < nodes.size(); ++i) {
+    constexpr size_t kBatch = 5000;
+    for (size_t end = std::min(nodes.size(), m_items.size() + kBatch), i = m_items.size(); i < end; ++i) {
         QTreeWidgetItem* above = nullptr;
+        m_depth.push_back(0);
         if (i > 0) {
             size_t parent = nodes[i].parent;
-            depth[i] = std::min(depth[parent] + 1, kMaxShownDepth);
-            above = depth[parent] < kMaxShownDepth ? m_items[parent] : m_items[parent]->parent();
+            m_depth[i] = std::min(m_depth[parent] + 1, kMaxShownDepth);
+            above = m_depth[parent] < kMaxShownDepth ? m_items[parent] : m_items[parent]->parent();
         }
         auto* item = i == 0 ? new QTreeWidgetItem(m_tree) : new QTreeWidgetItem(above);
         item->setText(0, Text(m_folders->Label(i)));
@@ -170,13 +202,27 @@ void FileDisplay::BuildTree() {
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, nodes[i].ticked ? Qt::Checked : Qt::Unchecked);
         if (i > 0) theStore.Folder(static_cast<size_t>(nodes[i].folder)).treeItem = reinterpret_cast<uintptr_t>(item);
-        m_items[i] = item;
+        m_items.push_back(item);
     }
     m_updating = false;
+    m_buildBar->setValue(static_cast<int>(m_items.size() * 100 / nodes.size()));
+    if (m_items.size() == nodes.size()) FinishTree();
+}
+
+void FileDisplay::FinishTree() {
+    m_building->stop();
+    m_depth = {};
+    m_buildBar->hide();
+    for (QWidget* pane : std::initializer_list<QWidget*>{m_tree, m_list, m_save}) pane->setEnabled(true);
     m_items[0]->setExpanded(true);
     m_tree->setCurrentItem(m_items[0]);
     ShowFolder(0);
-    m_hintPending = !theJob.exhaustiveScan && !theJob.lostFsSearch;
+    m_tree->setFocus();
+    m_treeReady = true;
+}
+
+void FileDisplay::Save() {
+    if (m_treeReady) startSaving();
 }
 
 void FileDisplay::showEvent(QShowEvent* event) {
@@ -322,6 +368,7 @@ void FileDisplay::OnListOpened(QTreeWidgetItem* row) {
 }
 
 void FileDisplay::Rename() {
+    if (!m_treeReady) return;
     if (m_tree->hasFocus()) {
         QTreeWidgetItem* item = m_tree->currentItem();
         if (item && item != m_items[0]) {
@@ -359,6 +406,7 @@ void FileDisplay::Rename() {
 }
 
 bool FileDisplay::ClearOnLeaving() {
+    StopBuildingTree();
     if (!theJob.lostFsSearch) theStore.ClearFoundItems();
     return true;
 }
@@ -372,7 +420,7 @@ void FileDisplay::OnBack() {
 
 void FileDisplay::OnCommand(int command) {
     switch (command) {
-        case kCmdRecoverSelected: startSaving(); break;
+        case kCmdRecoverSelected: Save(); break;
         case kCmdRename: Rename(); break;
         case kCmdSavingFilter: OpenSavingOptions(this); break;
         case kCmdExhaustiveScan:

@@ -4,11 +4,16 @@
 #include "found/folder_tree.h"
 #include "wizard/step_dialog.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QLabel;
+class QProgressBar;
+class QAbstractButton;
 class QTextBrowser;
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -21,6 +26,10 @@ public:
     QTreeWidget* Tree() const { return m_tree; }
     QTreeWidget* List() const { return m_list; }
     FolderTree& Folders() { return *m_folders; }
+    // The folder tree is put together on a worker thread and shown in
+    // batches under a progress bar; true once every folder is in the tree and
+    // the root's contents are listed. Until then the panes and Save wait.
+    bool TreeReady() const { return m_treeReady; }
     // Shows the contents of a tree node in the list.
     void ShowFolder(size_t node);
     // Save: the destination dialog of the saving run (tests replace it).
@@ -39,6 +48,10 @@ protected:
 
 private:
     void BuildTree();
+    void InsertTreeItems();
+    void FinishTree();
+    void StopBuildingTree();
+    void Save();
     void OnTreeChanged(QTreeWidgetItem* item);
     void OnListChanged(QTreeWidgetItem* row);
     void OnListOpened(QTreeWidgetItem* row);
@@ -50,11 +63,19 @@ private:
     bool ClearOnLeaving();
 
     std::unique_ptr<FolderTree> m_folders;
+    std::unique_ptr<FolderTree> m_builtTree;  // the worker's result, until taken
+    std::thread m_builder;
+    std::atomic<bool> m_built{false};
+    QTimer* m_building = nullptr;
+    QProgressBar* m_buildBar = nullptr;
+    std::vector<size_t> m_depth;             // shown depth of each inserted node
+    bool m_treeReady = false;
     std::vector<QTreeWidgetItem*> m_items;  // tree item of each node
     QTreeWidget* m_tree = nullptr;
     QTreeWidget* m_list = nullptr;
     QTextBrowser* m_summary = nullptr;
     QLabel* m_current = nullptr;
+    QAbstractButton* m_save = nullptr;
     size_t m_shown = 0;
     bool m_updating = false;
     bool m_exhaustive = false;

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "found/found_item_store.h"
 #include "found/file_display_dialog.h"
+#include "wait_for_tree.h"
 #include "found/search_progress_dialog.h"
 #include "found/step4_selection.h"
 #include "saving/saving_dialogs.h"
@@ -27,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QTest>
 #include <QTimer>
 #include <atomic>
@@ -239,6 +241,7 @@ private slots:
         SearchProgress step3;
         auto inStep4 = [&] {
             FileDisplay step4;
+            WaitForTree(step4);
             shown = true;
             QTreeWidgetItem* root = step4.Tree()->topLevelItem(0);
             QCOMPARE(root->text(0), QString("Root"));
@@ -287,6 +290,7 @@ private slots:
         int savedWhilePaused = -1;
         step3.runStep4 = [&] {
             FileDisplay step4;
+            WaitForTree(step4);
             TickFolder(step4.Folders(), 0, true);
             theSavingRun.Reset();
             theSavingRun.destination = destination;
@@ -316,6 +320,7 @@ private slots:
         SearchProgress step3;
         step3.runStep4 = [&] {
             FileDisplay step4;
+            WaitForTree(step4);
             TickFolder(step4.Folders(), 0, true);
             theSavingRun.Reset();
             theSavingRun.destination = destination;
@@ -343,6 +348,7 @@ private slots:
         long selected = -1, hintsBefore = -1, hintsAfter = -1;
         step3.runStep4 = [&] {
             FileDisplay step4;
+            WaitForTree(step4);
             QTreeWidgetItem* root = step4.Tree()->topLevelItem(0);
             QTreeWidgetItem* documents = nullptr;
             for (int i = 0; i < root->childCount(); ++i)
@@ -388,7 +394,7 @@ private slots:
         QTRY_COMPARE(scans, 2);
     }
 
-    void stepFourShowsAndClosesATreeThirtyThousandFoldersDeep() {
+    void stepFourBuildsATreeThirtyThousandFoldersDeepInTheBackground() {
         theStore.ClearFoundItems();
         FoundTimes times{};
         for (uint32_t i = 1; i <= 30000; ++i) theStore.AddFolder("d", u"", 'n', i == 1 ? 0 : i + 1, i + 2, 0, times, 0);
@@ -396,6 +402,14 @@ private slots:
         theJob.exhaustiveScan = 1;  // no hint box
         {
             FileDisplay step4;
+            // The tree comes later, under a bar; the panes wait for it.
+            QVERIFY(!step4.TreeReady());
+            QVERIFY(!step4.Tree()->isEnabled());
+            auto* bar = step4.findChild<QProgressBar*>();
+            QVERIFY(bar && bar->isVisibleTo(&step4));
+            WaitForTree(step4);
+            QVERIFY(!bar->isVisibleTo(&step4));
+            QVERIFY(step4.Tree()->isEnabled());
             step4.show();
             QVERIFY(QTest::qWaitForWindowExposed(&step4));
             // Shown 1,000 levels deep, the deeper folders beside each other there.

@@ -14,6 +14,7 @@
 #include "fat/fat_quick_scan.h"
 #include "sectors/sector_source.h"
 #include "found/file_display_dialog.h"
+#include "wait_for_tree.h"
 #include "found/search_progress_dialog.h"
 #include "saving/saving_dialogs.h"
 #include "saving/saving_run.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         SectorSource source(JobMedium());
         RunFatQuickScan(source, theStore, progress);
         FileDisplay step4;
+        WaitForTree(step4);
         step4.show();
         QTest::qWait(100);
         QTreeWidgetItem* root = step4.Tree()->topLevelItem(0);
