@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QProcess>
 #include <QProgressBar>
 #include <QHeaderView>
@@ -28,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTimer>
@@ -101,6 +103,26 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     });
     connect(m_list, &QTreeWidget::itemChanged, this, &FileDisplay::OnListChanged);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &FileDisplay::OnListOpened);
+    // Large and Small Icons: the same rows (the list's model) as icons.
+    m_icons = new QListView(this);
+    m_icons->setAccessibleName(tr("Files"));
+    m_icons->setModel(m_list->model());
+    m_icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_icons->setResizeMode(QListView::Adjust);
+    m_icons->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_icons, &QListView::doubleClicked, this,
+            [this](const QModelIndex& at) { OnListOpened(m_list->topLevelItem(at.row())); });
+    connect(m_icons, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QModelIndex index = m_icons->indexAt(at);
+        if (!index.isValid()) return;
+        QTreeWidgetItem* row = m_list->topLevelItem(index.row());
+        QMenu menu(this);
+        menu.addAction(tr("&Open"), this, [this, row] { OnListOpened(row); });
+        menu.exec(m_icons->viewport()->mapToGlobal(at));
+    });
+    m_views = new QStackedWidget(this);
+    m_views->addWidget(m_list);
+    m_views->addWidget(m_icons);
 
     m_summary = new QTextBrowser(this);
     m_summary->setAccessibleName(tr("Summary"));
@@ -126,7 +148,7 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     top->addWidget(up);
     auto* panes = new QHBoxLayout;
     panes->addWidget(m_tree, 1);
-    panes->addWidget(m_list, 3);
+    panes->addWidget(m_views, 3);
     Content()->addWidget(m_summary);
     Content()->addLayout(top);
     Content()->addWidget(m_buildBar);
@@ -377,11 +399,14 @@ void FileDisplay::Rename() {
         }
         return;
     }
-    QTreeWidgetItem* row = m_list->currentItem();
-    if (!row || m_list->selectedItems().size() != 1) return;
+    // The list's rows in whichever view shows them (details or icons).
+    QAbstractItemView* view = qobject_cast<QAbstractItemView*>(m_views->currentWidget());
+    QModelIndex at = view->currentIndex();
+    if (!at.isValid() || view->selectionModel()->selectedRows().size() != 1) return;
+    QTreeWidgetItem* row = m_list->topLevelItem(at.row());
     QString old = row->text(kName);
-    m_list->editItem(row, kName);
-    connect(m_list->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, row, old] {
+    view->edit(at.siblingAtColumn(kName));
+    connect(view->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this, row, old] {
         std::u16string name = row->text(kName).toStdU16String();
         if (!IsValidNewName(name)) {
             m_updating = true;
@@ -403,6 +428,24 @@ void FileDisplay::Rename() {
             rename(theStore.File(index));
         }
     }, Qt::SingleShotConnection);
+}
+
+// Details: the list with its columns; Large Icons: big icons with their
+// names beneath, in a grid; Small Icons: small icons with their names
+// beside, flowing in rows.
+void FileDisplay::ShowView(int command) {
+    if (command == kCmdDetails) {
+        m_views->setCurrentWidget(m_list);
+        return;
+    }
+    bool large = command == kCmdLargeIcons;
+    m_icons->setViewMode(large ? QListView::IconMode : QListView::ListMode);
+    m_icons->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    m_icons->setGridSize(large ? QSize(96, 64) : QSize());
+    m_icons->setWrapping(true);
+    m_icons->setFlow(QListView::LeftToRight);
+    m_icons->setSpacing(large ? 0 : 4);
+    m_views->setCurrentWidget(m_icons);
 }
 
 bool FileDisplay::ClearOnLeaving() {
@@ -435,9 +478,9 @@ void FileDisplay::OnCommand(int command) {
         case kCmdLargeIcons:
         case kCmdDetails:
         case kCmdSmallIcons:
-            for (int view : {kCmdLargeIcons, kCmdDetails, kCmdSmallIcons}) MenuBar()->Item(view)->setChecked(view == command);
-            m_list->setIconSize(command == kCmdLargeIcons ? QSize(32, 32) : QSize(16, 16));
-            m_list->setHeaderHidden(command != kCmdDetails);
+            for (int view : {kCmdLargeIcons, kCmdDetails, kCmdSmallIcons})
+                MenuBar()->Item(view)->setChecked(view == command);
+            ShowView(command);
             break;
         case kCmdExit:
             if (AskQuestion("Are you sure you want to exit")) {

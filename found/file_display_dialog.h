@@ -10,6 +10,8 @@
 #include <thread>
 
 class QLabel;
+class QListView;
+class QStackedWidget;
 class QProgressBar;
 class QAbstractButton;
 class QTextBrowser;
@@ -25,6 +27,8 @@ public:
 
     QTreeWidget* Tree() const { return m_tree; }
     QTreeWidget* List() const { return m_list; }
+    // The list's rows as icons (Large and Small Icons).
+    QListView* Icons() const { return m_icons; }
     FolderTree& Folders() { return *m_folders; }
     // The folder tree is put together on a worker thread and shown in
     // batches under a progress bar; true once every folder is in the tree and
@@ -52,6 +56,7 @@ private:
     void FinishTree();
     void StopBuildingTree();
     void Save();
+    void ShowView(int command);
     void OnTreeChanged(QTreeWidgetItem* item);
     void OnListChanged(QTreeWidgetItem* row);
     void OnListOpened(QTreeWidgetItem* row);
@@ -73,6 +78,8 @@ private:
     std::vector<QTreeWidgetItem*> m_items;  // tree item of each node
     QTreeWidget* m_tree = nullptr;
     QTreeWidget* m_list = nullptr;
+    QListView* m_icons = nullptr;
+    QStackedWidget* m_views = nullptr;  // the list, or its icons
     QTextBrowser* m_summary = nullptr;
     QLabel* m_current = nullptr;
     QAbstractButton* m_save = nullptr;

@@ -80,8 +80,8 @@ SearchProgress::SearchProgress(QWidget* parent, std::function<int64_t()> nowMs)
     m_bar = new QProgressBar(this);
     m_bar->setRange(0, 100);
     m_bar->setAccessibleName(tr("Progress"));
-    if (m_choice.countsHidden)
-        for (int row : {kFolders, kFiles, kName}) {
+    if (m_choice.countsHidden)  // imaging: the Last Name row stays
+        for (int row : {kFolders, kFiles}) {
             m_labels[row]->hide();
             m_values[row]->hide();
         }
@@ -127,10 +127,10 @@ SearchProgress::SearchProgress(QWidget* parent, std::function<int64_t()> nowMs)
 SearchProgress::~SearchProgress() { m_runner.Cancel(); }
 
 void SearchProgress::StartWorker() {
-    if (!WorkerAvailable(m_choice.kind)) return;  // the dialog waits for Back
     m_clock.Start();
     m_values[kTime]->setText(Text(m_clock.Text()));
     m_elapsedTimer->start(1000);
+    if (!WorkerAvailable(m_choice.kind)) return;  // the dialog waits for Back, its clock running
     m_pollTimer->start(100);
     m_runner.Start(m_choice.kind, theStore, m_progress);
 }
@@ -149,7 +149,9 @@ void SearchProgress::OnMarqueeTimer() {
 
 // The worker's values, status and progress bar, as it last published them.
 void SearchProgress::Refresh() {
-    if (m_progress.marqueeWanted && !m_marqueeTimer->isActive() && !m_paused) m_marqueeTimer->start(2000);
+    // Held by Pause, or by the Stop or Back question: the marquee rests.
+    if (m_progress.marqueeWanted && !m_marqueeTimer->isActive() && !m_progress.Paused())
+        m_marqueeTimer->start(2000);
     ScanProgress::Values v = m_progress.Snapshot();
     if (!v.hidden && !m_progress.detailsHidden) {
         m_values[kValue]->setText(Text(v.value));
@@ -164,7 +166,6 @@ void SearchProgress::Refresh() {
 
 void SearchProgress::Hold(bool elapsed, bool marquee) {
     m_progress.SetPaused(true);
-    m_clock.Pause();
     if (elapsed) m_elapsedTimer->stop();
     if (marquee) m_marqueeTimer->stop();
 }
@@ -181,6 +182,7 @@ void SearchProgress::OnPause() {
         SetButtonText(m_pause, tr("&Resume"));
         m_stop->setEnabled(false);
         Hold(!Exhaustive(), quick);
+        m_clock.Pause();
         return;
     }
     m_paused = false;
@@ -191,6 +193,8 @@ void SearchProgress::OnPause() {
     if (!Exhaustive()) Rearm(2000, quick);
 }
 
+// The time the question stays open counts as elapsed time: only a pause is
+// taken off the clock.
 void SearchProgress::OnStop() {
     bool quick = IsQuickScan(m_choice.kind);
     Hold(!Exhaustive(), quick);
@@ -202,7 +206,6 @@ void SearchProgress::OnStop() {
         return;
     }
     m_progress.SetPaused(false);
-    m_clock.Resume();
     if (!Exhaustive()) Rearm(2000, quick);
 }
 
@@ -211,7 +214,7 @@ void SearchProgress::OnDetails() {
     m_progress.detailsHidden = hide;
     m_progress.hidePending = hide;
     for (int i = 0; i < 5; ++i) {
-        bool countRow = i == kFolders || i == kFiles || i == kName;
+        bool countRow = i == kFolders || i == kFiles;
         bool shown = !hide && !(countRow && m_choice.countsHidden);
         m_labels[i]->setVisible(shown);
         m_values[i]->setVisible(shown);

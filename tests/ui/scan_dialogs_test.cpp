@@ -6,6 +6,7 @@
 #include "found/found_item_store.h"
 #include "found/file_display_dialog.h"
 #include "wait_for_tree.h"
+#include "wizard/menu_bar.h"
 #include "found/search_progress_dialog.h"
 #include "found/step4_selection.h"
 #include "saving/saving_dialogs.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QTreeWidget>
 #include <algorithm>
 #include <QHeaderView>
@@ -99,10 +101,10 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 // the middle of the MFT) until the gate opens.
 struct HeldDisk {
     static constexpr int kFreeReads = 20;
-    HeldDisk() {
+    explicit HeldDisk(int freeReads = kFreeReads) {
         device.media[SampleDisk()] = ReadAll(SampleDisk());
-        device.beforeRead = [this] {
-            if (++reads > kFreeReads) gate.Wait();
+        device.beforeRead = [this, freeReads] {
+            if (++reads > freeReads) gate.Wait();
         };
     }
     MemoryDevice device;
@@ -259,6 +261,17 @@ private slots:
                 if (row->text(1) == "Deleted File") red = row->foreground(0).color() == QColor(255, 0, 0);
             }
             QVERIFY(red);
+            // Large and Small Icons show the same rows as icons; Details brings the columns back.
+            int rows = step4.List()->topLevelItemCount();
+            step4.MenuBar()->Item(kCmdLargeIcons)->trigger();
+            QVERIFY(step4.Icons()->isVisibleTo(&step4) && !step4.List()->isVisibleTo(&step4));
+            QCOMPARE(step4.Icons()->viewMode(), QListView::IconMode);
+            QCOMPARE(step4.Icons()->model()->rowCount(), rows);
+            step4.MenuBar()->Item(kCmdSmallIcons)->trigger();
+            QCOMPARE(step4.Icons()->iconSize(), QSize(16, 16));
+            QVERIFY(step4.MenuBar()->Item(kCmdSmallIcons)->isChecked());
+            step4.MenuBar()->Item(kCmdDetails)->trigger();
+            QVERIFY(step4.List()->isVisibleTo(&step4));
             documents->setCheckState(0, Qt::Checked);
             QCOMPARE(step4.List()->topLevelItem(0)->checkState(0), Qt::Checked);
             SavingPath saving(step4.Folders(), &step4);
@@ -426,9 +439,49 @@ private slots:
         theStore.ClearFoundItems();
     }
 
+    void questionsRestTheMarqueeButTheirTimeCounts() {
+        ChoosePartition(1);  // FAT: the quick scan knows no total and runs the marquee
+        HeldDisk held(1);
+        int64_t now = 0;
+        SearchProgress step(nullptr, [&] { return now; });
+        step.runStep4 = [] { return false; };
+        QVERIFY(QTest::qWaitFor([&] { return held.reads > 1; }, 5000));
+        QTRY_VERIFY(step.MarqueeTimer()->isActive());
+        std::vector<bool> rested;
+        prompt->beforeAnswer = [&] {
+            now += 5000;
+            QTest::qWait(300);  // the dialog's own timers run meanwhile
+            rested.push_back(!step.MarqueeTimer()->isActive());
+        };
+        prompt->answers = {false, false};
+        Button(&step, "Stop")->click();
+        step.BackButton()->click();
+        QCOMPARE(rested, (std::vector<bool>{true, true}));
+        QTRY_VERIFY(step.MarqueeTimer()->isActive());  // No: the scan goes on
+        step.OnElapsedTimer();
+        QCOMPARE(step.ElapsedText(), QString("0 : 0 : 10"));  // the questions' time is elapsed time
+        prompt->beforeAnswer = [&] { held.gate.Open(); };
+        prompt->answers = {true};
+        step.BackButton()->click();
+        QCOMPARE(step.result(), int(QDialog::Rejected));
+    }
+
+    void imagingShowsTheLastNameButNotTheCounts() {
+        theJob.imagingJob = 1;
+        SearchProgress step;
+        auto shown = [&](int row) { return step.findChild<QLabel*>(QString("value%1").arg(row))->isVisibleTo(&step); };
+        QVERIFY(shown(1) && shown(4));    // current sector, last name
+        QVERIFY(!shown(2) && !shown(3));  // folders, files
+        Button(&step, "Hide Progress Details")->click();
+        Button(&step, "Show Progress Details")->click();
+        QVERIFY(shown(4) && !shown(2));
+        theJob.imagingJob = 0;
+    }
+
     void pauseHoldsTheTimersAndStop() {
         theJob.fileSystemName = "UNKNOWN";  // no worker: the dialog just waits
         SearchProgress step;
+        QVERIFY(step.ElapsedTimer()->isActive());  // its clock runs all the same
         QPushButton* pause = Button(&step, "Pause");
         pause->click();
         QCOMPARE(pause->text(), QString("&Resume"));
