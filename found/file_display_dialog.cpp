@@ -1,5 +1,6 @@
 #include "found/file_display_dialog.h"
 
+#include "app/message_catalog.h"
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "found/found_item_store.h"
@@ -60,6 +61,15 @@ public:
     }
 };
 
+// The headings, the first six from the language data file when it has them.
+QStringList ColumnHeadings() {
+    QStringList headings{"Name", "Type", "Size", "Modified Date", "Created Date", "Accessed Date", "ID"};
+    MessageCatalog catalog("EnglishW.dat");
+    for (int c = kName; c <= kAccessed; ++c)
+        if (auto given = catalog.GetText(61 + c)) headings[c] = Text(*given);
+    return headings;
+}
+
 }  // namespace
 
 FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog", "Settings", "Search"}, parent) {
@@ -80,8 +90,7 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     // Folders, then files, in the order found; a heading click sorts.
     m_list->header()->setSortIndicator(-1, Qt::AscendingOrder);
     m_list->setSortingEnabled(true);
-    m_list->setHeaderLabels({tr("Name"), tr("Type"), tr("Size"), tr("Modified Date"), tr("Created Date"),
-                             tr("Accessed Date"), tr("ID")});
+    m_list->setHeaderLabels(ColumnHeadings());
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->setColumnWidth(kName, 220);
     m_list->setUniformRowHeights(true);
@@ -139,6 +148,7 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     });
     m_save = new CPictureButton("\\Save.bmp", "\\SaveA.bmp", tr("Save"), this);
     connect(m_save, &QAbstractButton::clicked, this, &FileDisplay::Save);
+    connect(MakeToolButton("Settings", tr("Save/Settings")), &QAbstractButton::clicked, this, &FileDisplay::Save);
     m_buildBar = new QProgressBar(this);
     m_buildBar->setRange(0, 100);
     m_buildBar->setAccessibleName(tr("Adding Directories / Files information"));

@@ -298,6 +298,11 @@ void SavingDlg::OnStop() {
     accept();
 }
 
+void SavingDlg::paintEvent(QPaintEvent* event) {
+    m_background.Paint(this);
+    QDialog::paintEvent(event);
+}
+
 void SavingDlg::reject() {
     if (m_done) QDialog::reject();
     else OnStop();

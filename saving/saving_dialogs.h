@@ -60,6 +60,9 @@ public:
     // Escape and the close box ask the Stop question, as Stop does.
     void reject() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void Poll();
     void OnPause();
@@ -80,4 +83,5 @@ private:
     QPushButton* m_details = nullptr;
     QTimer* m_timer = nullptr;
     int64_t m_pausedAt = 0;
+    CBackgroundPicture m_background{"\\sample1c.bmp"};
 };

@@ -36,6 +36,35 @@ QGroupBox* RadioGroup(const QString& title, const QStringList& texts, int curren
     return box;
 }
 
+// The texts of the language data file, when it has them: a control whose
+// built-in text is listed here takes the data file's text of that number.
+void ApplyCatalogTexts(QWidget* dialog) {
+    static const std::pair<const char*, int> kNumbers[] = {
+        {"Include Deleted Files", 76}, {"Exclude  Deleted File(s)", 77}, {"Save Deleted Files Only", 78},
+        {"Date", 79}, {"Earlier : ", 80}, {"After   : ", 81}, {"DD", 82}, {"MM", 83}, {"YYYY", 84},
+        {"Saving Mode", 85}, {"Auto", 86}, {"FAT1", 87}, {"FAT2", 88}, {"Contiguous", 89},
+        {"Select Extensions (Ex. DOC, XLS etc...) ", 90}, {"&Add", 91}, {"&Remove", 92},
+        {"Save Selected File(s)", 93}, {"Save All File(s)", 94}, {"Invert Selection", 95}, {"&Apply", 96}};
+    MessageCatalog catalog("EnglishW.dat");
+    auto replace = [&](const QString& text, auto set) {
+        for (const auto& [builtIn, number] : kNumbers)
+            if (text == builtIn)
+                if (auto given = catalog.GetText(number)) set(QString::fromStdString(*given));
+    };
+    for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            replace(button->text(), [button](const QString& text) {
+                button->setText(text);
+                button->setAccessibleName(QString(text).remove('&').simplified());
+            });
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            replace(label->text(), [label](const QString& text) { label->setText(text); });
+        } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+            replace(box->title(), [box](const QString& text) { box->setTitle(text); });
+        }
+    }
+}
+
 }  // namespace
 
 Settings::Settings(QWidget* parent) : QDialog(parent), m_start(theSavingOptions) {
@@ -125,20 +154,13 @@ Settings::Settings(QWidget* parent) : QDialog(parent), m_start(theSavingOptions)
     layout->addLayout(columns);
     layout->addLayout(buttons);
 
-    // The texts of the language data file, when it has them.
-    MessageCatalog catalog("EnglishW.dat");
-    QList<QAbstractButton*> radios = findChildren<QAbstractButton*>();
-    for (QAbstractButton* b : radios)
-        if (auto* radio = qobject_cast<QRadioButton*>(b)) {
-            static const std::pair<const char*, int> kNumbers[] = {
-                {"Include Deleted Files", 76}, {"Exclude  Deleted File(s)", 77}, {"Save Deleted Files Only", 78},
-                {"Auto", 86}, {"FAT1", 87}, {"FAT2", 88}, {"Contiguous", 89}, {"Save Selected File(s)", 93},
-                {"Save All File(s)", 94}, {"Invert Selection", 95}};
-            for (const auto& [text, number] : kNumbers)
-                if (radio->text() == text)
-                    if (auto replaced = catalog.GetText(number)) radio->setText(QString::fromStdString(*replaced));
-        }
+    ApplyCatalogTexts(this);
     LoadRange();
+}
+
+void Settings::paintEvent(QPaintEvent* event) {
+    m_background.Paint(this);
+    QDialog::paintEvent(event);
 }
 
 void Settings::LoadRange() {

@@ -2,6 +2,7 @@
 // Settings: the saving options. They change as the controls are used;
 // "&Apply" keeps them, "Cancel" (or the close box) restores what they were.
 #include "saving/saving_options.h"
+#include "widgets/pictures.h"
 
 #include <QDialog>
 
@@ -22,6 +23,7 @@ public:
 
 protected:
     void reject() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void LoadRange();
@@ -34,6 +36,7 @@ private:
     QListWidget* m_list = nullptr;
     QPushButton* m_remove = nullptr;
     bool m_loading = false;
+    CBackgroundPicture m_background{"\\sample1b.bmp"};
 };
 
 // The "&Saving Using Filter" command and the destination dialog's "&Settings...".

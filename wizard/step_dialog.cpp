@@ -34,13 +34,15 @@ StepDialog::StepDialog(const char* banner, std::initializer_list<const char*> ac
     auto* bannerLabel = new QLabel(this);
     bannerLabel->setPixmap(LoadPicture(banner));
     bannerLabel->setAccessibleName(tr("Step"));
-    auto* header = new QHBoxLayout;
+    auto* header = m_header = new QHBoxLayout;
     header->addWidget(bannerLabel);
     header->addStretch(1);
     for (const char* tool : {"LoadLog", "SaveLog", "Settings", "Search"}) {
         bool active = std::any_of(activeTools.begin(), activeTools.end(),
                                   [tool](const char* t) { return std::string(t) == tool; });
-        header->addWidget(ToolPicture(tool, active, this));
+        QLabel* picture = ToolPicture(tool, active, this);
+        picture->setObjectName(tool);
+        header->addWidget(picture);
     }
 
     m_content = new QVBoxLayout;
@@ -78,6 +80,15 @@ StepDialog::StepDialog(const char* banner, std::initializer_list<const char*> ac
 }
 
 void StepDialog::SetInstruction(const QString& text) { m_instruction->setText(text); }
+
+CPictureButton* StepDialog::MakeToolButton(const char* tool, const QString& tooltip) {
+    auto* picture = findChild<QLabel*>(tool, Qt::FindDirectChildrenOnly);
+    std::string name = std::string("\\") + tool;
+    auto* button = new CPictureButton((name + ".bmp").c_str(), (name + "-A.bmp").c_str(), tooltip, this);
+    delete m_header->replaceWidget(picture, button);
+    delete picture;
+    return button;
+}
 
 void StepDialog::paintEvent(QPaintEvent* event) {
     m_background.Paint(this);

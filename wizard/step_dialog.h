@@ -10,6 +10,7 @@
 
 class CMenuBarA;
 class CPictureButton;
+class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -29,6 +30,9 @@ public:
 protected:
     // The middle of the dialog, for the step's controls.
     QVBoxLayout* Content() const { return m_content; }
+    // Turns an offered tool picture ("Settings") into a picture button with
+    // its highlighted picture ("\Settings-A.bmp") and `tooltip`.
+    CPictureButton* MakeToolButton(const char* tool, const QString& tooltip);
     virtual void OnNext() = 0;
     virtual void OnBack() = 0;
     virtual void OnCommand(int command) = 0;
@@ -40,6 +44,7 @@ private:
     CPictureButton* m_back = nullptr;
     CPictureButton* m_help = nullptr;
     QLabel* m_instruction = nullptr;
+    QHBoxLayout* m_header = nullptr;
     QVBoxLayout* m_content = nullptr;
     CBackgroundPicture m_background{"\\gui2.bmp"};
 };

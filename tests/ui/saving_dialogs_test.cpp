@@ -1,16 +1,21 @@
 // The saving options dialog and the Replace and Error Writing Destination boxes.
+#include "app/installation.h"
 #include "app/recovery_job.h"
 #include "saving/replace_dialog.h"
 #include "saving/settings_dialog.h"
 #include "support/scripted_prompt.h"
+#include "support/temp_folder.h"
 
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <fstream>
 
 namespace {
 
@@ -60,6 +65,20 @@ private slots:
         Named<QRadioButton>(&again, "Save All File(s)")->click();
         Named<QPushButton>(&again, "Apply")->click();
         QCOMPARE(int(theSavingOptions.filesToSave), int(FilesToSave::All));
+    }
+
+    void textsComeFromTheLanguageDataFile() {
+        IsolatedSettings settings;
+        std::ofstream(EnsureInstallationFolder() + "/EnglishW.dat")
+            << "76\tMit gel\xC3\xB6schten Dateien\n79\tDatum\n80\tFr\xC3\xBCher : \n91\t&Hinzuf\xC3\xBCgen\n";
+        Settings dialog;
+        QVERIFY(Named<QRadioButton>(&dialog, "Mit gelöschten Dateien"));
+        QVERIFY(Named<QPushButton>(&dialog, "Hinzufügen"));
+        QStringList titles, labels;
+        for (QGroupBox* box : dialog.findChildren<QGroupBox*>()) titles << box->title();
+        for (QLabel* label : dialog.findChildren<QLabel*>()) labels << label->text();
+        QVERIFY(titles.contains("Datum") && titles.contains("Saving Mode"));  // what the file lacks stays
+        QVERIFY(labels.contains("Früher : ") && labels.contains("After   : "));
     }
 
     void defaultDatesSwitchARangeOff() {

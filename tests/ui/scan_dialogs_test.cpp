@@ -413,16 +413,31 @@ private slots:
         for (uint32_t i = 1; i <= 30000; ++i) theStore.AddFolder("d", u"", 'n', i == 1 ? 0 : i + 1, i + 2, 0, times, 0);
         theJob.fileSystemName = "FAT32";
         theJob.exhaustiveScan = 1;  // no hint box
+        std::ofstream(EnsureInstallationFolder() + "/EnglishW.dat") << "61\tNom\n66\tDernier acc\xC3\xA8s\n";
         {
             FileDisplay step4;
+            QCOMPARE(step4.List()->headerItem()->text(0), QString("Nom"));
+            QCOMPARE(step4.List()->headerItem()->text(5), QString("Dernier accès"));
+            QCOMPARE(step4.List()->headerItem()->text(1), QString("Type"));
             // The tree comes later, under a bar; the panes wait for it.
             QVERIFY(!step4.TreeReady());
             QVERIFY(!step4.Tree()->isEnabled());
             auto* bar = step4.findChild<QProgressBar*>();
             QVERIFY(bar && bar->isVisibleTo(&step4));
+            // The Save/Settings picture saves as Save does, once there is a tree to save from.
+            int saves = 0;
+            step4.startSaving = [&] { ++saves; };
+            CPictureButton* saveSettings = nullptr;
+            for (CPictureButton* b : step4.findChildren<CPictureButton*>())
+                if (b->accessibleName() == "Save/Settings") saveSettings = b;
+            QVERIFY(saveSettings);
+            saveSettings->click();
+            QCOMPARE(saves, 0);
             WaitForTree(step4);
             QVERIFY(!bar->isVisibleTo(&step4));
             QVERIFY(step4.Tree()->isEnabled());
+            saveSettings->click();
+            QCOMPARE(saves, 1);
             step4.show();
             QVERIFY(QTest::qWaitForWindowExposed(&step4));
             // Shown 1,000 levels deep, the deeper folders beside each other there.
