@@ -278,7 +278,9 @@ void FileDisplay::FillList() {
     m_updating = true;
     m_list->setSortingEnabled(false);
     m_list->clear();
-    QIcon folderIcon(LoadPicture("\\TreeFolder.bmp"));
+    // Both sizes, so that Large Icons draws the folder sharp.
+    QIcon folderIcon(LoadPicture("\\TreeFolder.bmp", QSize(16, 16)));
+    folderIcon.addPixmap(LoadPicture("\\TreeFolder.bmp", QSize(32, 32)));
     QIcon fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const ListRow& r : ListRowsOf(*m_folders, m_shown, Ntfs())) {
         auto* row = new ListItem(m_list);

@@ -15,6 +15,7 @@
 #include "sectors/sector_source.h"
 #include "found/file_display_dialog.h"
 #include "wait_for_tree.h"
+#include "wizard/menu_bar.h"
 #include "found/search_progress_dialog.h"
 #include "saving/saving_dialogs.h"
 #include "saving/saving_run.h"
@@ -138,6 +139,13 @@ int main(int argc, char** argv) {
                 root->child(i)->setCheckState(0, Qt::Checked);
             }
         Shoot(folder, "step4_browser", step4);
+        step4.Tree()->setCurrentItem(root);
+        for (int view : {kCmdLargeIcons, kCmdSmallIcons}) {
+            step4.MenuBar()->Item(view)->trigger();
+            QTest::qWait(100);
+            Shoot(folder, view == kCmdLargeIcons ? "step4_large_icons" : "step4_small_icons", step4);
+        }
+        step4.MenuBar()->Item(kCmdDetails)->trigger();
 
         MemoryDevice device;
         std::string disk = platform::ListDisks()[0];
