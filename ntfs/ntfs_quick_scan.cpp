@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,43 @@ private:
     int m_counter = 0;
 };
 
+// The MFT read in large pieces: each chunk of a run (up to 1 MiB of whole
+// records) in one request, its records then taken from memory. A chunk the
+// medium cannot deliver whole is read again record by record, as a record
+// read always goes, so a bad sector meets the Bad Sectors rules unchanged.
+// A run of an odd number of sectors ends with a record that reaches one
+// sector past it, as a record-by-record read would.
+class MftChunks {
+public:
+    explicit MftChunks(SectorSource& source) : m_source(source), m_buffer(kChunkSectors * kSectorSize) {}
+
+    // The record `offset` sectors into `run`.
+    void Take(const Run& run, uint64_t offset, Record& record) {
+        uint64_t sector = run.startSector + offset;
+        if (&run != m_run || offset < m_first || offset >= m_first + m_sectors) Fill(run, offset);
+        if (m_whole) std::memcpy(record.data(), m_buffer.data() + (offset - m_first) * kSectorSize, record.size());
+        else m_source.Read(sector, kSectorsPerMftRecord, record.data());
+    }
+
+private:
+    static constexpr uint64_t kChunkSectors = 2048;
+
+    void Fill(const Run& run, uint64_t offset) {
+        uint64_t left = run.sectors - offset;
+        m_sectors = std::min<uint64_t>(kChunkSectors, (left + kSectorsPerMftRecord - 1) / kSectorsPerMftRecord *
+                                                          kSectorsPerMftRecord);
+        m_run = &run;
+        m_first = offset;
+        m_whole = m_source.ReadWhole(run.startSector + offset, static_cast<uint32_t>(m_sectors), m_buffer.data());
+    }
+
+    SectorSource& m_source;
+    std::vector<uint8_t> m_buffer;
+    const Run* m_run = nullptr;
+    uint64_t m_first = 0, m_sectors = 0;
+    bool m_whole = false;
+};
+
 }  // namespace
 
 ScanEnd RunNtfsQuickScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress) {
@@ -95,13 +134,14 @@ ScanEnd RunNtfsQuickScan(SectorSource& source, FoundItemStore& store, ScanProgre
     for (const Run& run : theMftExtents) total += run.sectors;
 
     MftWalker walker(source, store, progress);
+    MftChunks chunks(source);
     Record record{};
     uint32_t number = 0;
     for (const Run& run : theMftExtents) {
         for (uint64_t offset = 0; offset < run.sectors; offset += kSectorsPerMftRecord, ++number) {
             if (!progress.SafePoint()) return ScanEnd::Cancelled;
             auto sector = static_cast<uint32_t>(run.startSector + offset);
-            source.Read(sector, kSectorsPerMftRecord, record.data());
+            chunks.Take(run, offset, record);
             done += kSectorsPerMftRecord;
             int32_t before = store.folderCount + store.fileCount;
             walker.Examine(record, sector, number);

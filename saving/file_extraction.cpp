@@ -209,6 +209,38 @@ bool CopySectors(SectorSource& source, Destination& out, uint32_t sector, uint32
     return true;
 }
 
+// Copies `sectors` sectors from `sector` on (whole clusters, consecutive on
+// the medium; sector 0 with `sparse`: zeros) as CopySectors does, but in
+// pieces of up to 1 MiB: a piece that arrives whole in one request is
+// written at once, and one that does not is copied again by CopySectors,
+// block by block under the Bad Sectors rules. Only the sectors the file
+// still needs are read.
+bool CopyStretch(SectorSource& source, Destination& out, uint32_t sector, uint64_t sectors, uint32_t spc, bool sparse,
+                 uint64_t size, uint64_t& done, bool interactive) {
+    constexpr uint64_t kPieceSectors = 2048;  // a multiple of every cluster size
+    uint64_t block = spc >= kBlockSectors ? kBlockSectors : 1;
+    uint64_t wanted = (size - done + kSectorSize - 1) / kSectorSize;
+    wanted = std::min(sectors, (wanted + block - 1) / block * block);
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(wanted, kPieceSectors) * kSectorSize));
+    for (uint64_t s = 0; s < wanted && done < size;) {
+        if (!GoOn(interactive)) return false;
+        auto n = static_cast<uint32_t>(std::min(kPieceSectors, wanted - s));
+        auto at = static_cast<uint32_t>(sector + s);
+        s += n;
+        if (sparse) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+        } else if (!source.ReadWhole(at, n, buffer.data())) {
+            if (!CopySectors(source, out, at, n, spc, false, size, done, interactive)) return false;
+            continue;
+        }
+        size_t length = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * kSectorSize, size - done));
+        if (!out.Write(buffer.data(), length)) return false;
+        done += length;
+        Written(length, done, size, interactive);
+    }
+    return true;
+}
+
 // The instant of a DOS date and time (local clock time); nothing for an
 // invalid one: day 0 or past the month's end, hour above 23, minute above 59.
 // Month 0 is taken as December.
@@ -319,12 +351,20 @@ int SaveFatFile(SectorSource& source, const SaveTarget& given, const FoundFile& 
     }
     Destination out(source, target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
-    uint64_t done = 0;
+    // The clusters in file order, consecutive ones taken together.
+    std::vector<std::pair<uint32_t, uint64_t>> stretches;  // first sector, sectors
     uint32_t cluster = file.ownId;
-    for (uint32_t k = 0; k < std::max<uint32_t>(needed, 1) && done < size; ++k) {
+    for (uint32_t k = 0; k < std::max<uint32_t>(needed, 1); ++k) {
         if (k > 0) cluster = chain.empty() ? cluster + 1 : chain[k];
-        if (!CopySectors(source, out, ClusterSector(g, cluster), spc, spc, false, size, done, interactive)) break;
+        uint32_t first = ClusterSector(g, cluster);
+        if (!stretches.empty() && uint64_t{stretches.back().first} + stretches.back().second == first)
+            stretches.back().second += spc;
+        else
+            stretches.push_back({first, spc});
     }
+    uint64_t done = 0;
+    for (const auto& [first, sectors] : stretches)
+        if (done >= size || !CopyStretch(source, out, first, sectors, spc, false, size, done, interactive)) break;
     out.Finish(DosInstant(static_cast<uint16_t>(file.times[0]), static_cast<uint16_t>(file.times[1])), interactive);
     if (interactive && done >= size) theSavingRun.currentPercent = 100;
     return 1;
@@ -373,11 +413,9 @@ int WriteExtents(SectorSource& source, const SaveTarget& target, const RunTable&
     uint64_t done = 0;
     for (const Run& run : runs) {
         uint32_t whole = run.sectors / spc * spc;
-        bool goOn = true;
-        for (uint32_t c = 0; c < whole && done < size && goOn; c += spc)
-            goOn =
-                CopySectors(source, out, run.startSector + c, spc, spc, run.startSector == 0, size, done, interactive);
-        if (!goOn || done >= size) break;
+        if (done >= size || !CopyStretch(source, out, run.startSector, whole, spc, run.startSector == 0, size, done,
+                                         interactive))
+            break;
     }
     out.Finish(FileTimeInstant(fileTime), interactive);
     return 1;

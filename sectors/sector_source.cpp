@@ -128,6 +128,25 @@ int SectorSource::Read(uint64_t startSector, uint32_t count, void* buffer) {
     return ReadDevice(startSector, count, bytes);
 }
 
+bool SectorSource::ReadWhole(uint64_t startSector, uint32_t count, void* buffer) {
+    if (m_medium.rangeEnd != 0 && startSector > m_medium.rangeEnd) return false;
+    size_t len = size_t{count} * kSectorSize;
+    auto whole = [&](int fd, uint64_t sector) {
+        return fd >= 0 && m_backend.ReadAt(fd, buffer, len, sector * kSectorSize) == static_cast<ssize_t>(len);
+    };
+    switch (m_medium.kind) {
+    case SourceMedium::Kind::Device: return whole(DeviceHandle(), startSector);
+    case SourceMedium::Kind::Disk32: return false;
+    case SourceMedium::Kind::ImageSet: break;
+    }
+    // One part holds the whole stretch, or the caller reads it piece by piece.
+    bool multi = m_medium.multiPart;
+    uint64_t sector = multi ? startSector % kImagePartSectors : startSector;
+    if (multi && sector + count > kImagePartSectors) return false;
+    auto path = FindPart(multi ? PartName(startSector / kImagePartSectors) : "Image0.img");
+    return path && whole(OpenImage(*path, false), sector);
+}
+
 void SectorSource::NoteUnreadable(uint64_t first, uint64_t count) {
     if (!m_watch || count == 0) return;
     std::vector<SectorRange>& ranges = *m_watch;
@@ -179,12 +198,17 @@ int SectorSource::ReadInBlocks(ReadFn read, uint64_t start, uint32_t count, uint
     return InBlocks(start, count, buffer, block, rest, restCounts);
 }
 
-int SectorSource::ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer) {
+// The device opened at the first read (-1: it cannot be).
+int SectorSource::DeviceHandle() {
     if (!m_device.tried) {
         m_device.fd = m_devicePath ? m_backend.Open(*m_devicePath, false) : -1;
         m_device.tried = true;
     }
-    if (m_device.fd < 0) {
+    return m_device.fd;
+}
+
+int SectorSource::ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer) {
+    if (DeviceHandle() < 0) {
         Unreadable(start, buffer, count);
         return 0;
     }
@@ -252,9 +276,18 @@ SectorSource::Piece SectorSource::ReadImagePiece(const std::string& path, uint64
 // takes the prompt, with one retry.
 std::string SectorSource::FindImageFile(const std::string& name) {
     for (bool retried = false;; retried = true) {
-        if (auto path = platform::FindFileNoCase(m_medium.imageFolder, name)) return *path;
+        if (auto path = FindPart(name)) return *path;
         if (retried || !AskRetry()) return {};
     }
+}
+
+// The file of a part name in the image folder, without regard to case; the
+// last one found is remembered, so that a run of reads looks it up once.
+std::optional<std::string> SectorSource::FindPart(const std::string& name) {
+    if (name == m_partName) return m_partPath;
+    auto path = platform::FindFileNoCase(m_medium.imageFolder, name);
+    if (path) m_partName = name, m_partPath = *path;
+    return path;
 }
 
 int SectorSource::ReadImage(uint64_t start, uint32_t count, uint8_t* buffer) {
@@ -279,7 +312,7 @@ int SectorSource::ReadImage(uint64_t start, uint32_t count, uint8_t* buffer) {
     int outcome = result == Piece::Read ? 1 : 0;
     if (first == count) return outcome;
     uint8_t* second = buffer + size_t{first} * kSectorSize;
-    auto nextPath = platform::FindFileNoCase(m_medium.imageFolder, PartName(part + 1));
+    auto nextPath = FindPart(PartName(part + 1));
     Piece next = nextPath ? ReadImagePiece(*nextPath, 0, count - first, second, start + first) : Piece::NotOpened;
     if (next == Piece::NotOpened) {
         Unreadable(start + first, second, count - first);

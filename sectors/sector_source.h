@@ -72,6 +72,13 @@ public:
     // zero-filled. A start sector beyond the range end reads nothing and
     // returns 0.
     int Read(uint64_t startSector, uint32_t count, void* buffer);
+    // Large reads for callers that can take a whole stretch at once: true
+    // when all `count` sectors arrived in one request. Otherwise nothing is
+    // asked, noted or promised about `buffer`, and the caller reads the
+    // stretch again with Read in its usual pieces, so a bad sector is met
+    // with the Bad Sectors rules as before. Devices and single image parts
+    // only; the 9x disk library always answers false.
+    bool ReadWhole(uint64_t startSector, uint32_t count, void* buffer);
     // Starts noting unreadable sectors into `ranges` (nullptr stops); the
     // saving run watches each file it writes.
     void WatchUnreadable(std::vector<SectorRange>* ranges) { m_watch = ranges; }
@@ -91,6 +98,7 @@ private:
     int ReadInBlocks(ReadFn read, uint64_t start, uint32_t count, uint8_t* buffer, bool restCounts);
     template <typename ReadFn>
     bool ReadWithRetry(ReadFn read, bool mayRetry, uint64_t sector, uint32_t n, uint8_t* at);
+    int DeviceHandle();
     int ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer);
     int ReadDisk32(uint64_t start, uint32_t count, uint8_t* buffer);
     int ReadImage(uint64_t start, uint32_t count, uint8_t* buffer);
@@ -98,6 +106,7 @@ private:
     Piece ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count, uint8_t* buffer, uint64_t at);
     int OpenImage(const std::string& path, bool reopen);
     std::string FindImageFile(const std::string& name);
+    std::optional<std::string> FindPart(const std::string& name);
     void Close(Handle& handle);
 
     SourceMedium m_medium;
@@ -106,6 +115,7 @@ private:
     const Disk32Library* m_disk32;
     std::optional<std::string> m_devicePath;  // what the device name resolved to
     Handle m_device, m_image;
+    std::string m_partName, m_partPath;  // the image part found last
     std::vector<SectorRange>* m_watch = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "ntfs/ntfs_record.h"
 #include "platform/device_paths.h"
 #include "sectors/sector_source.h"
+#include "support/memory_device.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <optional>
 #include <set>
@@ -38,7 +40,6 @@ protected:
     // its disk, its backup boot sector in the disk's last sector.
     bool Prepare(const std::string& path) {
         platform::SetDiskListOverride(std::vector<std::string>{path});
-        SetDeviceBackend(nullptr);  // no handle kept from an earlier disk
         theJob.fileSystemName = "NTFS";
         theJob.rangeStart = 0;
         theJob.rangeEnd = std::filesystem::file_size(path) / kSectorSize;
@@ -201,6 +202,32 @@ TEST_F(NtfsFixtureTest, ADamagedBootSectorIsReadFromItsBackup) {
     ASSERT_TRUE(Prepare(path));
     EXPECT_EQ(theJob.jobGeometry.sectorsPerCluster, 8u);
     EXPECT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
+}
+
+TEST_F(NtfsFixtureTest, ABadSectorInTheMftCostsOnlyItsRecord) {
+    // The MFT is read in large pieces; the piece with the bad sector is read
+    // again record by record, under the Bad Sectors rules.
+    MemoryDevice device;
+    std::ifstream image(Fixture("ntfs.img"), std::ios::binary);
+    device.media[Fixture("ntfs.img")].assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
+    std::multiset<std::string> expected;
+    for (const std::string& row : Listing(store))
+        if (row.find("tiny.txt") == std::string::npos) expected.insert(row);
+    uint32_t tiny = FileSector(u"tiny.txt");
+    size_t wholeReads = device.reads.size();
+
+    store.ClearFoundItems();
+    device.reads.clear();
+    device.failing = {tiny};
+    prompt.badSectorAnswers = {kBadSectorSkipAll};
+    ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
+    EXPECT_EQ(Listing(store), expected);
+    EXPECT_EQ(prompt.badSectorPrompts, 1);
+    EXPECT_GT(device.reads.size(), wholeReads);  // that piece, record by record
+    source.reset();  // it reads through this test's device
 }
 
 TEST_F(NtfsFixtureTest, AnUnreadableMftSwitchesToTheExhaustiveScan) {

@@ -186,6 +186,10 @@ TEST_F(ClusterChainTest, SkipLeavesAPartialFileWithTheFoundTime) {
     file.ownId = 10;
     file.size = 10000;
     file.times = {Dos(2008, 3, 5), (17 << 11) | (9 << 5), 0, 0, 0, 0};
+    // A bad sector in the file: its stretch is read again block by block,
+    // and Skip comes in the middle of that.
+    device.failing = {20};
+    ScriptedPrompt prompt;
     int reads = 0;
     device.beforeRead = [&] {
         if (++reads == 8) theSavingRun.skipCurrent = true;

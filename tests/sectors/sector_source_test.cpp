@@ -240,6 +240,23 @@ TEST_F(DeviceReadTest, LogicalDriveNamesResolveThroughTheDriveList) {
     unsetenv("VORNIX_DRIVES");
 }
 
+TEST_F(DeviceReadTest, AWholeReadIsOneRequestAndLeavesFailuresToTheCaller) {
+    std::vector<uint8_t> buffer = Sectors(120);
+    SectorSource& disk = SourceFor(0);
+    std::vector<SectorRange> unread;
+    disk.WatchUnreadable(&unread);
+    EXPECT_TRUE(disk.ReadWhole(10, 120, buffer.data()));
+    EXPECT_EQ(device.reads, (std::vector<Request>{{10, 120}}));
+    EXPECT_TRUE(SectorIs(buffer, 119, Fill(129)));
+    device.failing = {50};
+    EXPECT_FALSE(disk.ReadWhole(10, 120, buffer.data()));  // no prompt, nothing noted
+    EXPECT_FALSE(disk.ReadWhole(150, 60, buffer.data()));   // past the medium's end
+    EXPECT_EQ(prompt.badSectorPrompts, 0);
+    EXPECT_TRUE(unread.empty());
+    theJob.rangeEnd = 100;
+    EXPECT_FALSE(SourceFor(0).ReadWhole(101, 1, buffer.data()));
+}
+
 // ----- the Windows 9x path over its disk library -----
 
 std::vector<Request> disk32Calls;
@@ -373,6 +390,20 @@ TEST_F(ImageReadTest, SplitsAReadAcrossTwoParts) {
     EXPECT_TRUE(SectorIs(buffer, 0, 0xB2));
     EXPECT_EQ(ImagePartPath(kImagePartSectors + 1).path, folder.Path() + "/image1.img");
     EXPECT_EQ(ImagePartPath(kImagePartSectors + 1).sectorInPart, 1u);
+}
+
+TEST_F(ImageReadTest, AWholeReadStaysInsideOnePart) {
+    theJob.imageMultiPart = 1;
+    WriteImageFile(folder / "image0.img", kPartBytes, {{kImagePartSectors - 1, 0xA0}});
+    WriteImageFile(folder / "image1.img", 4 * kSectorSize, {{0, 0xB1}});
+    std::vector<uint8_t> buffer = Sectors(2);
+    SectorSource& set = source.emplace(MediumOf(DeviceNameTable[0]));
+    EXPECT_TRUE(set.ReadWhole(kImagePartSectors - 2, 2, buffer.data()));
+    EXPECT_TRUE(SectorIs(buffer, 1, 0xA0));
+    EXPECT_FALSE(set.ReadWhole(kImagePartSectors - 1, 2, buffer.data()));  // across parts: piece by piece
+    EXPECT_TRUE(set.ReadWhole(kImagePartSectors, 1, buffer.data()));
+    EXPECT_TRUE(SectorIs(buffer, 0, 0xB1));
+    EXPECT_EQ(prompt.badSectorPrompts, 0);
 }
 
 TEST_F(ImageReadTest, ReadEndingAtThePartEndNeedsNoNextPart) {

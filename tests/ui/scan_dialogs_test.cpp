@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
@@ -97,14 +98,14 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The sample disk in memory, whose reads are held after the first few (in
-// the middle of the MFT) until the gate opens.
+// The sample disk in memory, whose worker reads are held after the first
+// few until the gate opens (the user-interface thread's own reads pass).
 struct HeldDisk {
-    static constexpr int kFreeReads = 20;
+    static constexpr int kFreeReads = 0;
     explicit HeldDisk(int freeReads = kFreeReads) {
         device.media[SampleDisk()] = ReadAll(SampleDisk());
-        device.beforeRead = [this, freeReads] {
-            if (++reads > freeReads) gate.Wait();
+        device.beforeRead = [this, freeReads, ui = std::this_thread::get_id()] {
+            if (std::this_thread::get_id() != ui && ++reads > freeReads) gate.Wait();
         };
     }
     MemoryDevice device;
@@ -456,11 +457,11 @@ private slots:
 
     void questionsRestTheMarqueeButTheirTimeCounts() {
         ChoosePartition(1);  // FAT: the quick scan knows no total and runs the marquee
-        HeldDisk held(1);
+        HeldDisk held;
         int64_t now = 0;
         SearchProgress step(nullptr, [&] { return now; });
         step.runStep4 = [] { return false; };
-        QVERIFY(QTest::qWaitFor([&] { return held.reads > 1; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return held.reads > HeldDisk::kFreeReads; }, 5000));
         QTRY_VERIFY(step.MarqueeTimer()->isActive());
         std::vector<bool> rested;
         prompt->beforeAnswer = [&] {
