@@ -4,6 +4,8 @@
 #include "found/found_dates.h"
 
 #include <cstdio>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -11,26 +13,57 @@ namespace {
 
 uint32_t RootId(bool ntfs) { return ntfs ? 5 : 0; }
 
-std::string JsonDate(const FoundTimes& times, DateColumn column, bool ntfs) {
+void AppendJsonDate(std::string& out, const FoundTimes& times, DateColumn column, bool ntfs) {
     std::string date = IsoDate(times, column, ntfs);
-    return date.empty() ? "null" : JsonString(date);
+    if (date.empty()) out += "null";
+    else AppendJsonString(out, date);
 }
 
-// The "/"-separated path of the folder with this id from the root; empty
-// when its parent chain does not reach the root. Linear in the path's length.
-std::string FolderPath(const FoundItemStore& store, uint32_t id, uint16_t number, bool ntfs) {
-    std::vector<const FoundFolder*> chain;
-    while (id != RootId(ntfs)) {
-        int64_t index = store.FindFolder(id, number);
-        if (index < 0 || chain.size() >= store.Folders().size()) return {};
-        chain.push_back(&store.Folders()[static_cast<size_t>(index)]);
-        id = chain.back()->parentId;
+// The "/"-separated paths of folders from the root, each worked out once
+// (the ancestors on the way are kept too), so that the paths of a whole
+// store cost time linear in its size.
+class FolderPaths {
+public:
+    FolderPaths(const FoundItemStore& store, uint16_t number, bool ntfs)
+        : m_store(store), m_number(number), m_root(RootId(ntfs)) {}
+
+    // The path of the folder with this id (empty for the root); nullptr
+    // when its parent chain does not reach the root.
+    const std::string* Of(uint32_t id) {
+        // Up to the root or to a folder already known, then down again.
+        std::vector<std::pair<uint32_t, const FoundFolder*>> chain;
+        const std::string* known = &m_rootPath;
+        while (id != m_root) {
+            if (auto it = m_known.find(id); it != m_known.end()) {
+                known = it->second ? &*it->second : nullptr;
+                break;
+            }
+            int64_t index = m_store.FindFolder(id, m_number);
+            if (index < 0 || chain.size() >= m_store.Folders().size()) {
+                known = nullptr;
+                break;
+            }
+            chain.push_back({id, &m_store.Folders()[static_cast<size_t>(index)]});
+            id = chain.back().second->parentId;
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            std::optional<std::string>& path = m_known[it->first];
+            if (known) {
+                std::string name = DisplayName(it->second->shortName, it->second->longName);
+                path = known->empty() ? name : *known + "/" + name;
+            }
+            known = path ? &*path : nullptr;
+        }
+        return known;
     }
-    std::string path;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path += (path.empty() ? "" : "/") + DisplayName((*it)->shortName, (*it)->longName);
-    return path;
-}
+
+private:
+    const FoundItemStore& m_store;
+    uint16_t m_number;
+    uint32_t m_root;
+    const std::string m_rootPath;
+    std::unordered_map<uint32_t, std::optional<std::string>> m_known;
+};
 
 template <typename Record>
 void PrintRow(const Record& r, bool folder, uint64_t size, uint32_t id, bool ntfs, int depth, std::ostream& out) {
@@ -78,19 +111,30 @@ void PrintFoundTree(const FoundItemStore& store, bool ntfs, std::ostream& out) {
 }
 
 void PrintFoundJson(const FoundItemStore& store, bool ntfs, std::ostream& out) {
-    auto number = static_cast<uint16_t>(store.currentFileSystem);
+    FolderPaths paths(store, static_cast<uint16_t>(store.currentFileSystem), ntfs);
+    // Lines gather in one buffer that goes out in large writes.
+    std::string line;
     auto print = [&](const auto& r, const char* kind, uint64_t size) {
         std::string name = DisplayName(r.shortName, r.longName);
-        std::string parentPath = r.parentId == RootId(ntfs) ? std::string() : FolderPath(store, r.parentId, number, ntfs);
-        bool reached = r.parentId == RootId(ntfs) || !parentPath.empty();
-        std::string path = reached ? (parentPath.empty() ? name : parentPath + "/" + name) : std::string();
-        out << "{\"format\":" << kJsonFormat << ",\"kind\":\"" << kind << "\",\"name\":" << JsonString(name) << ",\"path\":" << JsonString(path)
-            << ",\"deleted\":" << (r.deleted == 'y' ? "true" : "false") << ",\"size\":" << size
-            << ",\"id\":" << r.ownId << ",\"parent\":" << r.parentId << ",\"sector\":" << r.sector
-            << ",\"modified\":" << JsonDate(r.times, DateColumn::Modified, ntfs)
-            << ",\"created\":" << JsonDate(r.times, DateColumn::Created, ntfs)
-            << ",\"accessed\":" << JsonDate(r.times, DateColumn::Accessed, ntfs) << "}\n";
+        const std::string* parent = paths.Of(r.parentId);
+        line += "{\"format\":" + std::to_string(kJsonFormat) + ",\"kind\":\"" + kind + "\",\"name\":";
+        AppendJsonString(line, name);
+        line += ",\"path\":";
+        AppendJsonString(line, !parent ? std::string() : parent->empty() ? name : *parent + "/" + name);
+        line += ",\"deleted\":";
+        line += r.deleted == 'y' ? "true" : "false";
+        for (auto [field, value] : {std::pair{",\"size\":", size}, {",\"id\":", r.ownId}, {",\"parent\":", r.parentId},
+                                    {",\"sector\":", r.sector}})
+            line.append(field).append(std::to_string(value));
+        for (auto [field, column] : {std::pair{",\"modified\":", DateColumn::Modified},
+                                     {",\"created\":", DateColumn::Created}, {",\"accessed\":", DateColumn::Accessed}}) {
+            line += field;
+            AppendJsonDate(line, r.times, column, ntfs);
+        }
+        line += "}\n";
+        if (line.size() >= 1 << 16) out.write(line.data(), static_cast<std::streamsize>(line.size())), line.clear();
     };
     for (const FoundFolder& folder : store.Folders()) print(folder, "folder", 0);
     for (const FoundFile& file : store.Files()) print(file, "file", file.size);
+    out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

@@ -5,11 +5,15 @@
 
 namespace {
 
+// SIGUSR2 only wakes a watch that is ending.
+constexpr int kWakeSignal = SIGUSR2;
+
 sigset_t StopSignals() {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, kWakeSignal);
     return set;
 }
 
@@ -25,7 +29,8 @@ StopWatch::StopWatch(std::function<void()> stop) : m_stop(std::move(stop)) {
         sigset_t set = StopSignals();
         timespec tick{0, 100'000'000};
         while (!m_done) {
-            if (sigtimedwait(&set, nullptr, &tick) < 0) continue;
+            int signal = sigtimedwait(&set, nullptr, &tick);
+            if (signal < 0 || signal == kWakeSignal) continue;
             if (!m_stopped.exchange(true)) m_stop();
         }
     });
@@ -33,5 +38,6 @@ StopWatch::StopWatch(std::function<void()> stop) : m_stop(std::move(stop)) {
 
 StopWatch::~StopWatch() {
     m_done = true;
+    pthread_kill(m_thread.native_handle(), kWakeSignal);
     m_thread.join();
 }

@@ -3,7 +3,13 @@
 #include <cstdio>
 
 std::string JsonString(const std::string& text) {
-    std::string out = "\"";
+    std::string out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+    out += '"';
     for (unsigned char c : text) {
         if (c == '"' || c == '\\') {
             out += '\\';
@@ -16,7 +22,7 @@ std::string JsonString(const std::string& text) {
             out += static_cast<char>(c);
         }
     }
-    return out + "\"";
+    out += '"';
 }
 
 std::string TerminalSafe(const std::string& text) {

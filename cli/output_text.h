@@ -9,6 +9,8 @@ constexpr int kJsonFormat = 1;
 
 // A JSON string: quotes, backslashes and control characters escaped.
 std::string JsonString(const std::string& text);
+// The same, appended to `out`.
+void AppendJsonString(std::string& out, const std::string& text);
 
 // A name read from the medium, made safe for a terminal: control characters
 // (C0, DEL and C1) are shown as \xNN, as a backslash is shown as \\, so that

@@ -108,8 +108,7 @@ bool RunScan() {
     ScanRunner runner;
     runner.Start(choice.kind, theStore, progress);
     bool terminal = isatty(STDERR_FILENO);
-    while (!runner.Finished()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(terminal ? 200 : 5));
+    while (!runner.WaitFinished(std::chrono::milliseconds(200))) {
         clock.Tick();
         if (terminal)
             std::fprintf(stderr, "\r%s  %d folders  %d files  %s   ", clock.Text().c_str(), theStore.folderCount.load(),

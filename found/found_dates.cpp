@@ -44,8 +44,37 @@ std::string ListDate(const FoundTimes& times, DateColumn column, bool ntfs) {
     return text;
 }
 
-std::string IsoDate(const FoundTimes& times, DateColumn column, bool ntfs) {
+namespace {
+
+// "yyyy-mm-dd", and "Thh:mm:ss" after it with `withTime` (listings print
+// millions of these: printf only for a year past 9999).
+std::string IsoText(const platform::CalendarTime& t, bool withTime) {
     char text[48];
+    if (t.year < 0 || t.year > 9999) {
+        int n = withTime ? std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day,
+                                         t.hour, t.minute, t.second)
+                         : std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
+        return std::string(text, static_cast<size_t>(n));
+    }
+    auto put = [&text](size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + static_cast<size_t>(i)] = char('0' + value % 10);
+    };
+    put(0, t.year, 4);
+    text[4] = text[7] = '-';
+    put(5, t.month, 2);
+    put(8, t.day, 2);
+    if (!withTime) return std::string(text, 10);
+    text[10] = 'T';
+    text[13] = text[16] = ':';
+    put(11, t.hour, 2);
+    put(14, t.minute, 2);
+    put(17, t.second, 2);
+    return std::string(text, 19);
+}
+
+}  // namespace
+
+std::string IsoDate(const FoundTimes& times, DateColumn column, bool ntfs) {
     platform::CalendarTime t;
     if (ntfs) {
         t = platform::FileTimeToCalendar(FileTimeOf(times, column));
@@ -55,12 +84,7 @@ std::string IsoDate(const FoundTimes& times, DateColumn column, bool ntfs) {
         auto dos = platform::DosDateTimeToCalendar(date, time);
         if (!dos) return {};
         t = *dos;
-        if (column == DateColumn::Accessed) {
-            std::snprintf(text, sizeof text, "%04d-%02d-%02d", t.year, t.month, t.day);
-            return text;
-        }
+        if (column == DateColumn::Accessed) return IsoText(t, false);
     }
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second);
-    return text;
+    return IsoText(t, true);
 }

@@ -153,8 +153,15 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     if (!worker) return;
     m_thread = std::thread([this, worker, source, &store, &progress] {
         WithMemoryGuard([&] { m_result = worker(*source, store, progress); });
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_finished = true;
+        m_ended.notify_all();
     });
+}
+
+bool ScanRunner::WaitFinished(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_ended.wait_for(lock, timeout, [this] { return m_finished.load(); });
 }
 
 void ScanRunner::Cancel() {

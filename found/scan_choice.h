@@ -4,10 +4,13 @@
 #include "found/found_item_store.h"
 #include "found/scan_progress.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
-#include <atomic>
 #include <thread>
 
 enum class WorkerKind {
@@ -74,6 +77,8 @@ public:
     bool Running() const { return m_thread.joinable(); }
     // The worker function has returned.
     bool Finished() const { return m_finished; }
+    // Waits until the worker has returned, or `timeout` has passed; Finished().
+    bool WaitFinished(std::chrono::milliseconds timeout);
     // How it ended, once Finished(): something found, nothing found (the
     // exhaustive scan takes over) or cancelled.
     ScanEnd Result() const { return m_result; }
@@ -82,5 +87,7 @@ private:
     std::thread m_thread;
     ScanProgress* m_progress = nullptr;
     std::atomic<bool> m_finished{false};
+    std::mutex m_mutex;
+    std::condition_variable m_ended;
     std::atomic<ScanEnd> m_result{ScanEnd::Cancelled};
 };

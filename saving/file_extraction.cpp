@@ -66,8 +66,9 @@ public:
           m_name(platform::Utf16ToUtf8(target.name)),
           m_path(PathOf(target)),
           m_replace(replace) {
-        // A folder of that name cannot be replaced by a file.
-        if (!m_folder.HoldsFolder(m_name)) m_fd = m_folder.CreateTemporary(m_temporary);
+        // A folder of that name cannot be replaced by a file (a name not
+        // to be replaced was free when the run looked).
+        if (!replace || !m_folder.HoldsFolder(m_name)) m_fd = m_folder.CreateTemporary(m_temporary);
         m_source.WatchUnreadable(&m_unreadable);
     }
     ~Destination() {
@@ -81,9 +82,21 @@ public:
         while (length > 0 && !m_short) {
             ssize_t n = write(m_fd, data, length);
             if (n <= 0) m_short = true;
-            else data += n, length -= static_cast<size_t>(n);
+            else data += n, length -= static_cast<size_t>(n), m_written += static_cast<uint64_t>(n);
         }
         return !m_short;
+    }
+    // The first `length` bytes of `count` sectors at `sector`, copied from
+    // the medium by the kernel when the source allows. A copy cut short is
+    // taken back, so that the caller can read the stretch itself.
+    SectorSource::Copy CopyFrom(uint32_t sector, uint32_t count, size_t length) {
+        if (m_short) return SectorSource::Copy::Unsupported;
+        SectorSource::Copy copy = m_source.CopyWhole(sector, count, length, m_fd);
+        if (copy == SectorSource::Copy::Done) m_written += length;
+        else if (copy == SectorSource::Copy::Failed)
+            m_short = ftruncate(m_fd, static_cast<off_t>(m_written)) != 0 ||
+                      lseek(m_fd, static_cast<off_t>(m_written), SEEK_SET) < 0;
+        return copy;
     }
     // Closes the file with the found time `when` (when there is one) and
     // gives it its name; a run stopped meanwhile removes it instead.
@@ -109,6 +122,7 @@ private:
     std::string m_name, m_path, m_temporary;
     bool m_replace;
     int m_fd = -1;
+    uint64_t m_written = 0;
     bool m_short = false;
     std::vector<SectorRange> m_unreadable;
 };
@@ -211,30 +225,34 @@ bool CopySectors(SectorSource& source, Destination& out, uint32_t sector, uint32
 
 // Copies `sectors` sectors from `sector` on (whole clusters, consecutive on
 // the medium; sector 0 with `sparse`: zeros) as CopySectors does, but in
-// pieces of up to 1 MiB: a piece that arrives whole in one request is
-// written at once, and one that does not is copied again by CopySectors,
-// block by block under the Bad Sectors rules. Only the sectors the file
-// still needs are read.
+// pieces of up to 1 MiB: a piece is copied by the kernel, or read whole in
+// one request and written at once; one that does not arrive whole is copied
+// again by CopySectors, block by block under the Bad Sectors rules. Only
+// the sectors the file still needs are read.
 bool CopyStretch(SectorSource& source, Destination& out, uint32_t sector, uint64_t sectors, uint32_t spc, bool sparse,
                  uint64_t size, uint64_t& done, bool interactive) {
+    using Copy = SectorSource::Copy;
     constexpr uint64_t kPieceSectors = 2048;  // a multiple of every cluster size
     uint64_t block = spc >= kBlockSectors ? kBlockSectors : 1;
     uint64_t wanted = (size - done + kSectorSize - 1) / kSectorSize;
     wanted = std::min(sectors, (wanted + block - 1) / block * block);
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(wanted, kPieceSectors) * kSectorSize));
+    std::vector<uint8_t> buffer;  // for the pieces the kernel does not copy
     for (uint64_t s = 0; s < wanted && done < size;) {
         if (!GoOn(interactive)) return false;
         auto n = static_cast<uint32_t>(std::min(kPieceSectors, wanted - s));
         auto at = static_cast<uint32_t>(sector + s);
         s += n;
-        if (sparse) {
-            std::fill(buffer.begin(), buffer.end(), 0);
-        } else if (!source.ReadWhole(at, n, buffer.data())) {
-            if (!CopySectors(source, out, at, n, spc, false, size, done, interactive)) return false;
-            continue;
-        }
         size_t length = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * kSectorSize, size - done));
-        if (!out.Write(buffer.data(), length)) return false;
+        Copy copy = sparse ? Copy::Unsupported : out.CopyFrom(at, n, length);
+        if (copy != Copy::Done) {
+            buffer.assign(size_t{n} * kSectorSize, 0);
+            bool whole = sparse || (copy == Copy::Unsupported && source.ReadWhole(at, n, buffer.data()));
+            if (!whole) {
+                if (!CopySectors(source, out, at, n, spc, false, size, done, interactive)) return false;
+                continue;
+            }
+            if (!out.Write(buffer.data(), length)) return false;
+        }
         done += length;
         Written(length, done, size, interactive);
     }

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,19 @@ public:
                                static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) return done ? static_cast<ssize_t>(done) : -1;
+            done += static_cast<size_t>(n);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    ssize_t CopyOut(int handle, uint64_t offset, size_t len, int out) override {
+        auto at = static_cast<off_t>(offset);
+        size_t done = 0;
+        while (done < len) {
+            ssize_t n = sendfile(out, handle, &at, len - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && done == 0 && (errno == EINVAL || errno == ENOSYS)) return -1;  // not for these files
+            if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
         return static_cast<ssize_t>(done);

@@ -20,6 +20,14 @@ public:
     virtual ssize_t WriteAt(int handle, const void* data, size_t len, uint64_t offset) = 0;
     // Size in bytes of an open image file (files only).
     virtual bool Size(int handle, uint64_t& size) = 0;
+    // Copies `len` bytes at `offset` of an open medium onto the file `out`
+    // at its current offset without passing them through the program; the
+    // bytes copied, or -1 when this backend cannot copy so (the caller then
+    // reads and writes them itself).
+    virtual ssize_t CopyOut(int handle, uint64_t offset, size_t len, int out) {
+        (void)handle, (void)offset, (void)len, (void)out;
+        return -1;
+    }
 };
 
 // Files and block devices through POSIX calls.

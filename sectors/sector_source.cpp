@@ -128,23 +128,39 @@ int SectorSource::Read(uint64_t startSector, uint32_t count, void* buffer) {
     return ReadDevice(startSector, count, bytes);
 }
 
-bool SectorSource::ReadWhole(uint64_t startSector, uint32_t count, void* buffer) {
-    if (m_medium.rangeEnd != 0 && startSector > m_medium.rangeEnd) return false;
-    size_t len = size_t{count} * kSectorSize;
-    auto whole = [&](int fd, uint64_t sector) {
-        return fd >= 0 && m_backend.ReadAt(fd, buffer, len, sector * kSectorSize) == static_cast<ssize_t>(len);
-    };
+// The handle and byte offset that serve `count` sectors from `startSector`
+// in one request: the device, or the one image part that holds them all;
+// -1 when no single handle does.
+int SectorSource::WholeHandle(uint64_t startSector, uint32_t count, uint64_t& offset) {
+    if (m_medium.rangeEnd != 0 && startSector > m_medium.rangeEnd) return -1;
+    offset = startSector * kSectorSize;
     switch (m_medium.kind) {
-    case SourceMedium::Kind::Device: return whole(DeviceHandle(), startSector);
-    case SourceMedium::Kind::Disk32: return false;
+    case SourceMedium::Kind::Device: return DeviceHandle();
+    case SourceMedium::Kind::Disk32: return -1;
     case SourceMedium::Kind::ImageSet: break;
     }
-    // One part holds the whole stretch, or the caller reads it piece by piece.
     bool multi = m_medium.multiPart;
     uint64_t sector = multi ? startSector % kImagePartSectors : startSector;
-    if (multi && sector + count > kImagePartSectors) return false;
+    if (multi && sector + count > kImagePartSectors) return -1;
     auto path = FindPart(multi ? PartName(startSector / kImagePartSectors) : "Image0.img");
-    return path && whole(OpenImage(*path, false), sector);
+    offset = sector * kSectorSize;
+    return path ? OpenImage(*path, false) : -1;
+}
+
+bool SectorSource::ReadWhole(uint64_t startSector, uint32_t count, void* buffer) {
+    uint64_t offset = 0;
+    int fd = WholeHandle(startSector, count, offset);
+    size_t len = size_t{count} * kSectorSize;
+    return fd >= 0 && m_backend.ReadAt(fd, buffer, len, offset) == static_cast<ssize_t>(len);
+}
+
+SectorSource::Copy SectorSource::CopyWhole(uint64_t startSector, uint32_t count, size_t bytes, int out) {
+    uint64_t offset = 0;
+    int fd = WholeHandle(startSector, count, offset);
+    if (fd < 0) return Copy::Unsupported;
+    ssize_t copied = m_backend.CopyOut(fd, offset, bytes, out);
+    if (copied < 0) return Copy::Unsupported;
+    return static_cast<size_t>(copied) == bytes ? Copy::Done : Copy::Failed;
 }
 
 void SectorSource::NoteUnreadable(uint64_t first, uint64_t count) {

@@ -79,6 +79,12 @@ public:
     // with the Bad Sectors rules as before. Devices and single image parts
     // only; the 9x disk library always answers false.
     bool ReadWhole(uint64_t startSector, uint32_t count, void* buffer);
+    // The same for copying: the first `bytes` bytes of the `count` sectors
+    // straight onto the file `out` (at its offset) when the medium allows.
+    // Failed: the copy stopped short (the caller undoes what it wrote);
+    // Unsupported: nothing was tried.
+    enum class Copy { Done, Failed, Unsupported };
+    Copy CopyWhole(uint64_t startSector, uint32_t count, size_t bytes, int out);
     // Starts noting unreadable sectors into `ranges` (nullptr stops); the
     // saving run watches each file it writes.
     void WatchUnreadable(std::vector<SectorRange>* ranges) { m_watch = ranges; }
@@ -99,6 +105,7 @@ private:
     template <typename ReadFn>
     bool ReadWithRetry(ReadFn read, bool mayRetry, uint64_t sector, uint32_t n, uint8_t* at);
     int DeviceHandle();
+    int WholeHandle(uint64_t startSector, uint32_t count, uint64_t& offset);
     int ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer);
     int ReadDisk32(uint64_t start, uint32_t count, uint8_t* buffer);
     int ReadImage(uint64_t start, uint32_t count, uint8_t* buffer);

@@ -283,6 +283,22 @@ TEST_F(SavingWalkTest, UnreadableSectorsAndNamesTooLongAreReportedAndTheRunGoesO
               "Saving not completed successfully. 2 files are damaged or not saved (see the Recovery History).");
 }
 
+TEST_F(SavingWalkTest, ACopyCutShortByABadSectorIsTakenBackAndReadAgainInBlocks) {
+    device.copiesOut = true;  // the kernel copies, as from a real disk
+    device.failing = {11, 12};
+    for (size_t i = 10 * kSectorSize; i < 14 * kSectorSize; ++i) disk()[i] = static_cast<uint8_t>(i * 7 + 1);
+    Save();
+    std::string dest = theSavingRun.destination;
+    std::ifstream in(dest + "/a.txt", std::ios::binary);
+    std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> expected(disk().begin() + 10 * kSectorSize, disk().begin() + 14 * kSectorSize);
+    std::fill(expected.begin() + kSectorSize, expected.begin() + 3 * kSectorSize, 0);
+    EXPECT_EQ(saved, expected);  // the partial copy undone, the stretch read sector by sector
+    EXPECT_EQ(device.copies.front(), (MemoryDevice::Request{10, 4}));
+    EXPECT_EQ(theSavingRun.Problems(),
+              std::vector<std::string>{"Damaged File : " + dest + "/a.txt : unreadable sectors 11-12"});
+}
+
 TEST_F(SavingWalkTest, AFileCutShortByTheDestinationIsNamedAndKeepsNoFoundTime) {
     theStore.File(0).times = {Dos(2008, 3, 5), 0, 0, 0, 0, 0};
     // Files may not grow past 1 KiB: a.txt (2 KiB) is cut short as on a full disk.

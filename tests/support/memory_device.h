@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 class MemoryDevice : public DeviceBackend {
@@ -66,6 +67,18 @@ public:
         return static_cast<ssize_t>(len);
     }
 
+    // With `copiesOut`, copies as the kernel would: up to the first failing
+    // sector, written onto `out`.
+    ssize_t CopyOut(int handle, uint64_t offset, size_t len, int out) override {
+        if (!copiesOut) return -1;
+        copies.push_back({offset / kSectorSize, static_cast<uint32_t>((len + kSectorSize - 1) / kSectorSize)});
+        const std::vector<uint8_t>& data = media[handles[handle]];
+        size_t n = offset < data.size() ? std::min<size_t>(len, data.size() - offset) : 0;
+        for (uint64_t s = offset / kSectorSize; s * kSectorSize < offset + n; ++s)
+            if (failing.count(s)) n = std::min<size_t>(n, s * kSectorSize > offset ? s * kSectorSize - offset : 0);
+        return n ? write(out, data.data() + offset, n) : 0;
+    }
+
     bool Size(int handle, uint64_t& size) override {
         size = media[handles[handle]].size();
         return true;
@@ -75,6 +88,8 @@ public:
     std::function<void()> beforeRead;  // runs on the reading thread before every read
     std::set<uint64_t> failing;        // sectors that fail, on every medium
     std::set<std::string> readOnly;
+    bool copiesOut = false;
+    std::vector<Request> copies;
     std::vector<std::string> handles;  // index = handle
     std::vector<Request> reads, writes;
     int opens = 0, closes = 0;
