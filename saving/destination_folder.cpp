@@ -65,8 +65,9 @@ bool DestinationFolder::Holds(const std::string& name) const {
 
 int DestinationFolder::CreateTemporary(std::string& temporary) const {
     static std::atomic<unsigned> counter{0};
+    static const std::string prefix = ".vornix-" + std::to_string(getpid()) + "-";
     for (int attempt = 0; Ok() && attempt < 100; ++attempt) {
-        temporary = ".vornix-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".part";
+        temporary = prefix + std::to_string(counter++) + ".part";
         int fd = openat(m_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0 || errno != EEXIST) return fd;
     }

@@ -8,7 +8,10 @@ in the same round, the order alternating, and the best of the rounds counts),
 the peak memory of each program, and whether every file both programs
 recovered is byte-identical.
 
-    scripts/bench_peer.py BUILD_DIR [ROUNDS]
+    scripts/bench_peer.py BUILD_DIR [ROUNDS] [--million]
+
+With --million, also the peak memory of listing 1,000,000 files (an NTFS
+image made once; it takes some minutes).
 
 Images are made once (mkfs.fat + mtools, mkntfs + ntfs-3g) and kept in
 BUILD_DIR/bench; the output goes to a temporary folder (tmpfs when /dev/shm
@@ -71,6 +74,17 @@ def make_ntfs(path, tree, deleted, megabytes):
     os.rename(path + ".tmp", path)
 
 
+def ensure_ntfs_listing(bench, files):
+    path = os.path.join(bench, f"list-ntfs-{files}.img")
+    if not os.path.exists(path):
+        print(f"making the {files}-file NTFS image ...", flush=True)
+        tree = tempfile.mkdtemp(dir=bench)
+        deleted = make_tree(tree, 10, 100, files // 1000, lambda c: 100 + c)
+        make_ntfs(path, tree, deleted, max(1024, files * 4096 // MiB))
+        shutil.rmtree(tree)
+    return path
+
+
 def ensure_images(bench):
     images = {}
     big = {"fat32": os.path.join(bench, "peer-fat32.img"), "ntfs": os.path.join(bench, "peer-ntfs.img")}
@@ -84,15 +98,8 @@ def ensure_images(bench):
             make_ntfs(big["ntfs"], tree, deleted, 2048)
         shutil.rmtree(tree)
     images.update(big)
-    for files, folders in ((10000, 10), (100000, 100)):
-        path = os.path.join(bench, f"list-ntfs-{files}.img")
-        if not os.path.exists(path):
-            print(f"making the {files}-file NTFS image ...", flush=True)
-            tree = tempfile.mkdtemp(dir=bench)
-            deleted = make_tree(tree, 10, 100, folders, lambda c: 100 + c)
-            make_ntfs(path, tree, deleted, 1024)
-            shutil.rmtree(tree)
-        images[f"ntfs-{files}"] = path
+    for files in (10000, 100000):
+        images[f"ntfs-{files}"] = ensure_ntfs_listing(bench, files)
     return images
 
 
@@ -147,7 +154,8 @@ def pair(label, ours, peer, rounds, work, target):
 
 def main():
     build = os.path.abspath(sys.argv[1])
-    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    args = [a for a in sys.argv[2:] if a != "--million"]
+    rounds = int(args[0]) if args else 3
     bench = os.path.join(build, "bench")
     os.makedirs(bench, exist_ok=True)
     cli = os.path.join(build, "vornix-cli")
@@ -182,6 +190,11 @@ def main():
                   f"{only_peer} only from the peer", flush=True)
             shutil.rmtree(ours)
             shutil.rmtree(peers)
+        if "--million" in sys.argv:
+            img = ensure_ntfs_listing(bench, 1000000)
+            seconds, megabytes = timed([cli, "scan", img, "--partition", "1", "--json"])
+            print(f"listing 1,000,000 files: {seconds:.2f} s, peak memory {megabytes:.1f} MB "
+                  f"({megabytes * MiB / 1e6:.0f} bytes a file; target <= 300)", flush=True)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
