@@ -94,8 +94,8 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_list->setColumnWidth(kName, 220);
     m_list->setUniformRowHeights(true);
-    // The date columns hold "dd-Mon-yyyy hh:mm" whole.
-    int dateWidth = m_list->fontMetrics().horizontalAdvance("00-May-0000 00:00") + 24;
+    // The date columns hold their dates whole ("dd-Mon-yyyy hh:mm", with seconds on NTFS).
+    int dateWidth = m_list->fontMetrics().horizontalAdvance(Ntfs() ? "00-May-0000 00:00:00" : "00-May-0000 00:00") + 24;
     for (int c : {kModified, kCreated, kAccessed}) m_list->setColumnWidth(c, dateWidth);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -118,6 +118,7 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     m_icons->setModel(m_list->model());
     m_icons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_icons->setResizeMode(QListView::Adjust);
+    m_icons->setWordWrap(true);
     m_icons->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_icons, &QListView::doubleClicked, this,
             [this](const QModelIndex& at) { OnListOpened(m_list->topLevelItem(at.row())); });
@@ -136,6 +137,7 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     m_summary = new QTextBrowser(this);
     m_summary->setAccessibleName(tr("Summary"));
     m_summary->setMaximumHeight(70);
+    m_summary->setFocusPolicy(Qt::NoFocus);  // read, not edited: the keyboard passes it by
     m_summary->setStyleSheet("background: white");
     m_summary->setHtml(QString("<font face=Arial size=4><font color=black>%1</font><hr color=red></font>")
                            .arg(Text(SummaryText(theStore)).toHtmlEscaped()));
@@ -453,7 +455,7 @@ void FileDisplay::ShowView(int command) {
     bool large = command == kCmdLargeIcons;
     m_icons->setViewMode(large ? QListView::IconMode : QListView::ListMode);
     m_icons->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
-    m_icons->setGridSize(large ? QSize(96, 64) : QSize());
+    m_icons->setGridSize(large ? QSize(120, 76) : QSize());
     m_icons->setWrapping(true);
     m_icons->setFlow(QListView::LeftToRight);
     m_icons->setSpacing(large ? 0 : 4);

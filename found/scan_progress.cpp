@@ -46,8 +46,10 @@ std::string FormatScanSize(uint64_t bytes) {
 
 void UpdateScanProgress(ScanProgress& progress, uint64_t value, int32_t folders, int32_t files,
                         const std::string& name, int& counter, char mode, bool rawMode) {
-    if (++counter < 1000) return;
+    auto now = std::chrono::steady_clock::now();
+    if (++counter < 1000 && now - progress.lastUpdate < std::chrono::milliseconds(250)) return;
     counter = 0;
+    progress.lastUpdate = now;
     if (progress.detailsHidden) {
         if (progress.hidePending.exchange(false)) progress.HideValues();
         return;

@@ -7,6 +7,7 @@
 #include "found/job_control.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -52,6 +53,8 @@ public:
     // What sector mode showed last (written only when it changes).
     int32_t lastFolders = -1, lastFiles = -1;
     std::string lastName;
+    // When UpdateScanProgress last did its work (the worker's own).
+    std::chrono::steady_clock::time_point lastUpdate{};
 
 private:
     mutable std::mutex m_mutex;
@@ -74,7 +77,9 @@ ScanEnd EndQuickScan(int32_t itemsFound, ScanProgress& progress);
 std::string FormatScanSize(uint64_t bytes);
 
 // The progress routine of every worker: one call in a thousand (counted in
-// the worker's own counter) updates the display. Mode 'e' shows `value` as
+// the worker's own counter) updates the display, and so does any call a
+// quarter second or more after the last update, so that a slow disk that
+// yields few items still shows them as they come. Mode 'e' shows `value` as
 // the current sector of the job's range ("sector/end"), any other mode as a
 // size. Raw mode leaves the folder field alone.
 void UpdateScanProgress(ScanProgress& progress, uint64_t value, int32_t folders, int32_t files,

@@ -7,6 +7,7 @@
 #include "wizard/about_dialog.h"
 
 #include <QAction>
+#include <QActionGroup>
 
 const std::initializer_list<int> kStep1GrayedCommands = {
     kCmdRecoverSelected, kCmdSearch, kCmdRename, kCmdExhaustiveScan, kCmdSaveLog,
@@ -37,12 +38,15 @@ CMenuBarA::CMenuBarA(std::function<void(int)> onCommand, QWidget* parent)
     Add(logPaths, "Change &Recovery History Path", kCmdChangeRecoveryPath);
     Add(settings, "&Saving Using Filter\tF6", kCmdSavingFilter);
 
+    // One view at a time: the items are a choice, Details to begin with.
     QMenu* view = addMenu(tr("&View"));
+    auto* views = new QActionGroup(view);
     for (auto [text, command] : {std::pair{"Large I&cons", kCmdLargeIcons}, std::pair{"&Details", kCmdDetails},
                                  std::pair{"&Small Icons", kCmdSmallIcons}}) {
         QAction* item = Add(view, text, command);
         item->setCheckable(true);
-        item->setChecked(true);
+        item->setChecked(command == kCmdDetails);
+        views->addAction(item);
     }
 
     QMenu* support = addMenu(tr("&Support"));

@@ -75,7 +75,9 @@ StepDialog::StepDialog(const char* banner, std::initializer_list<const char*> ac
     layout->addLayout(buttons);
 
     auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
-    connect(f1, &QShortcut::activated, this, [] { OpenHelp(); });
+    connect(f1, &QShortcut::activated, this, [this] {
+        if (m_help->isEnabled()) OpenHelp();  // a step that greys Help offers no F1 either
+    });
     resize(780, 560);
 }
 

@@ -116,8 +116,14 @@ TEST(FoundItemStore, TransferWithoutHitsReKeysTheLostFolder) {
 TEST(ScanProgress, OneCallInAThousandUpdatesTheDisplay) {
     ScanProgress progress;
     int counter = 0;
+    // A display not refreshed for a while is refreshed by the next call.
+    UpdateScanProgress(progress, 512, 0, 1, "first", counter, 'c');
+    EXPECT_EQ(progress.Snapshot().lastName, "first");
+    EXPECT_EQ(counter, 0);
+    progress.lastUpdate = std::chrono::steady_clock::now() + std::chrono::hours(1);  // just refreshed
+    uint64_t version = progress.Snapshot().version;
     for (int i = 0; i < 999; ++i) UpdateScanProgress(progress, 0x40000000ull, 1, 2, "a", counter, 'c');
-    EXPECT_EQ(progress.Snapshot().version, 0u);
+    EXPECT_EQ(progress.Snapshot().version, version);
     UpdateScanProgress(progress, 0x40000000ull, 3, 4, "name", counter, 'c');
     ScanProgress::Values shown = progress.Snapshot();
     EXPECT_EQ(shown.value, "1024.000 MB");
