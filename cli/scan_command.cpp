@@ -38,6 +38,9 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
                           ->check(CLI::IsMember({"FAT12", "FAT16", "FAT32", "NTFS"}));
     partition->excludes(range)->excludes(fs);
     range->needs(fs);
+    command.add_flag("--exhaustive", options.exhaustive,
+                     "the exhaustive scan: every directory cluster of a FAT volume, its folders named where their "
+                     "entries survive, the rest under Lost (a quick scan that finds nothing goes on into it too)");
     fs->needs(range);
     AddBadSectorsOption(command, prompt);
     command.parse_complete_callback([partition, range] {
@@ -135,6 +138,7 @@ bool ScanSource(const ScanOptions& options) {
     }
     theJob.sourceName = "Disk0";
     if (!(options.partition ? ChoosePartition(options) : ChooseRange(options))) return false;
+    theJob.exhaustiveScan = options.exhaustive ? 1 : 0;
     return RunScan();
 }
 

@@ -11,10 +11,11 @@ struct ScanOptions {
     int partition = 0;
     std::vector<uint64_t> range;  // FIRST END, END the first sector after the volume
     std::string fileSystem;
+    bool exhaustive = false;  // the exhaustive scan of the volume instead of the quick one
     bool json = false;
 };
 
-// SOURCE, --partition N | --range FIRST END --fs NAME, --bad-sectors.
+// SOURCE, --partition N | --range FIRST END --fs NAME, --exhaustive, --bad-sectors.
 void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options);
 // Opens the source, chooses the volume as Step 2 does and runs the scan;
 // false with a message on stderr.

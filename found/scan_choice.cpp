@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "fat/fat_exhaustive_scan.h"
 #include "fat/fat_quick_scan.h"
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
@@ -85,7 +86,9 @@ WorkerChoice ChooseWorker() {
     return c;
 }
 
-bool WorkerAvailable(WorkerKind kind) { return kind == WorkerKind::FatQuick || kind == WorkerKind::NtfsQuick; }
+bool WorkerAvailable(WorkerKind kind) {
+    return kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::NtfsQuick;
+}
 
 bool IsQuickScan(WorkerKind kind) { return kind == WorkerKind::FatQuick || kind == WorkerKind::NtfsQuick; }
 
@@ -145,14 +148,24 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     auto source = std::make_shared<SectorSource>(JobMedium());
     if (kind == WorkerKind::FatQuick) {
         worker = RunFatQuickScan;
+    } else if (kind == WorkerKind::FatExhaustive) {
+        worker = RunFatExhaustiveScan;
     } else if (kind == WorkerKind::NtfsQuick) {
         const VolumeGeometry& g = theJob.workerGeometry;
         WithMemoryGuard([&] { BuildMftExtentTable(*source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
         worker = RunNtfsQuickScan;
     }
     if (!worker) return;
-    m_thread = std::thread([this, worker, source, &store, &progress] {
-        WithMemoryGuard([&] { m_result = worker(*source, store, progress); });
+    m_thread = std::thread([this, kind, worker, source, &store, &progress] {
+        WithMemoryGuard([&] {
+            m_result = worker(*source, store, progress);
+            if (kind != WorkerKind::FatQuick || m_result != ScanEnd::NothingFound) return;
+            // Nothing found: the exhaustive scan of the volume goes on from here.
+            progress.marqueeWanted = false;
+            progress.SetValueCaption("Current Sector         :-");
+            progress.handedOver = true;
+            m_result = RunFatExhaustiveScan(*source, store, progress);
+        });
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished = true;
         m_ended.notify_all();

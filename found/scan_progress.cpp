@@ -16,6 +16,12 @@ void ScanProgress::SetStatus(const std::string& text) {
     m_status = text;
 }
 
+void ScanProgress::SetValueCaption(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_values.valueCaption = text;
+    ++m_values.version;
+}
+
 std::string ScanProgress::Status() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_status;

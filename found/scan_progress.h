@@ -20,6 +20,9 @@ public:
     std::atomic<bool> finishedToStep4{false};
     std::atomic<bool> finishedToStep2c{false};
     std::atomic<bool> closeRequested{false};    // imaging
+    // A quick scan found nothing and the exhaustive scan took over on the
+    // same worker thread (set by the worker, taken by the display).
+    std::atomic<bool> handedOver{false};
     // Asks the display to look at the flags (set by the display).
     std::function<void()> repaint;
     void Repaint() const {
@@ -37,12 +40,15 @@ public:
         std::string folders;
         std::string files;
         std::string lastName;
+        std::string valueCaption;  // the value row's label when the worker changed it
         bool hidden = false;   // the value fields were hidden
         uint64_t version = 0;  // grows with every change
     };
     Values Snapshot() const;
     void SetStatus(const std::string& text);
     std::string Status() const;
+    // A worker whose value row changes meaning ("Current Sector" to "Total Size").
+    void SetValueCaption(const std::string& text);
 
     // Writes the value fields as UpdateScanProgress decides; empty optional
     // texts are left as they are.

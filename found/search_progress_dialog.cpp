@@ -149,10 +149,19 @@ void SearchProgress::OnMarqueeTimer() {
 
 // The worker's values, status and progress bar, as it last published them.
 void SearchProgress::Refresh() {
+    if (m_progress.handedOver.exchange(false)) {
+        // The quick scan found nothing: the exhaustive scan runs on, timed afresh.
+        m_marqueeTimer->stop();
+        m_choice.kind = WorkerKind::FatExhaustive;
+        theJob.exhaustiveScan = 1;
+        m_clock.Start();
+        m_elapsedTimer->start(1000);
+    }
     // Held by Pause, or by the Stop or Back question: the marquee rests.
     if (m_progress.marqueeWanted && !m_marqueeTimer->isActive() && !m_progress.Paused())
         m_marqueeTimer->start(2000);
     ScanProgress::Values v = m_progress.Snapshot();
+    if (!v.valueCaption.empty()) m_labels[kValue]->setText(Text(v.valueCaption));
     if (!v.hidden && !m_progress.detailsHidden) {
         m_values[kValue]->setText(Text(v.value));
         m_values[kFolders]->setText(Text(v.folders));
