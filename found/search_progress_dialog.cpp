@@ -148,15 +148,18 @@ void SearchProgress::OnMarqueeTimer() {
 }
 
 // The worker's values, status and progress bar, as it last published them.
+// The quick scan found nothing: the exhaustive scan runs on, timed afresh.
+void SearchProgress::TakeHandOver() {
+    if (!m_progress.handedOver.exchange(false)) return;
+    m_marqueeTimer->stop();
+    m_choice.kind = WorkerKind::FatExhaustive;
+    theJob.exhaustiveScan = 1;
+    m_clock.Start();
+    m_elapsedTimer->start(1000);
+}
+
 void SearchProgress::Refresh() {
-    if (m_progress.handedOver.exchange(false)) {
-        // The quick scan found nothing: the exhaustive scan runs on, timed afresh.
-        m_marqueeTimer->stop();
-        m_choice.kind = WorkerKind::FatExhaustive;
-        theJob.exhaustiveScan = 1;
-        m_clock.Start();
-        m_elapsedTimer->start(1000);
-    }
+    TakeHandOver();
     // Held by Pause, or by the Stop or Back question: the marquee rests.
     if (m_progress.marqueeWanted && !m_marqueeTimer->isActive() && !m_progress.Paused())
         m_marqueeTimer->start(2000);
@@ -235,6 +238,7 @@ void SearchProgress::OnDetails() {
 
 void SearchProgress::CheckTransitions() {
     if (m_closing) return;
+    TakeHandOver();
     bool quick = IsQuickScan(m_choice.kind);
     bool toStep4 = (m_progress.stopRequested && quick) || m_progress.finishedToStep4;
     if (!toStep4) return;

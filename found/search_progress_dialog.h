@@ -50,6 +50,8 @@ private:
     void OnStop();
     void OnDetails();
     void Refresh();
+    // A quick scan that found nothing handed over to the exhaustive scan.
+    void TakeHandOver();
     // Pauses the worker and the timers as a pause does; `marquee` too.
     void Hold(bool elapsed, bool marquee);
     void Rearm(int elapsedMs, bool marquee);

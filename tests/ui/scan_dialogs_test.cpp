@@ -4,6 +4,7 @@
 #include "app/recovery_job.h"
 #include "app/startup.h"
 #include "found/found_item_store.h"
+#include "fat/fat_volume.h"
 #include "found/file_display_dialog.h"
 #include "wait_for_tree.h"
 #include "wizard/menu_bar.h"
@@ -199,6 +200,30 @@ private slots:
         QVERIFY(report.find("\r\nStep 3 :\r\n-------\r\nAnalysing Files/Directories Information : \r\nTime Elapsed : 0 : 0 : ") !=
                 std::string::npos);
         QVERIFY(report.find("\r\nDirectories Found : 4\r\nFiles Found : 7") != std::string::npos);
+    }
+
+    void aQuickScanThatFindsNothingGoesOnIntoTheExhaustiveScan() {
+        ChoosePartition(1);  // FAT32, whose root directory is then wiped
+        MemoryDevice device;
+        std::vector<uint8_t>& disk = device.media[SampleDisk()] = ReadAll(SampleDisk());
+        const VolumeGeometry& g = theJob.jobGeometry;
+        std::fill_n(disk.begin() + int64_t{ClusterSector(g, g.rootDirStart)} * 512, g.sectorsPerCluster * 512, 0);
+        SearchProgress step;
+        bool inStep4 = false;
+        step.runStep4 = [&] {
+            inStep4 = true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return step.result() == QDialog::Accepted; }, 10000));
+        QVERIFY(inStep4);
+        QCOMPARE(prompt->messages.front(),
+                 std::string("Switching to Exhaustive Scan for Lost files & folders. This will take long time."));
+        QCOMPARE(step.Choice().kind, WorkerKind::FatExhaustive);
+        QVERIFY(theStore.FindFolder(kLostFolderId, 0) >= 0);
+        QVERIFY(theStore.fileCount > 0);  // the files inside the folders found
+        QVERIFY(ReportText(settings->folder).find("Analysing Files/Directories Information : Switching to Exhaustive "
+                                                  "Mode ") != std::string::npos);
+        theJob.exhaustiveScan = 0;
     }
 
     void stopDuringAQuickScanGoesOnWithWhatWasFound() {
