@@ -18,3 +18,4 @@ void AddListCommand(CLI::App& app, Command& run);
 void AddPartitionsCommand(CLI::App& app, Command& run);
 void AddScanCommand(CLI::App& app, CliPrompt& prompt, Command& run);
 void AddRecoverCommand(CLI::App& app, CliPrompt& prompt, Command& run);
+void AddSearchFsCommand(CLI::App& app, CliPrompt& prompt, Command& run);

@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
     AddPartitionsCommand(app, run);
     AddScanCommand(app, prompt, run);
     AddRecoverCommand(app, prompt, run);
+    AddSearchFsCommand(app, prompt, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -13,6 +13,7 @@
 #include "fat/fat_volume.h"
 #include "found/scan_choice.h"
 #include "ntfs/ntfs_boot_sector.h"
+#include "partitions/lost_file_systems.h"
 #include "partitions/partition_table.h"
 #include "partitions/step2_logic.h"
 #include "sectors/sector_source.h"
@@ -36,16 +37,23 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
                              ->type_name("FIRST END");
     CLI::Option* fs = command.add_option("--fs", options.fileSystem, "the file system of the range")
                           ->check(CLI::IsMember({"FAT12", "FAT16", "FAT32", "NTFS"}));
-    partition->excludes(range)->excludes(fs);
+    partition->excludes(range);
     range->needs(fs);
     command.add_flag("--exhaustive", options.exhaustive,
                      "the exhaustive scan: every directory cluster of a FAT volume, its folders named where their "
                      "entries survive, the rest under Lost (a quick scan that finds nothing goes on into it too)");
-    fs->needs(range);
+    CLI::Option* search = command.add_flag("--search-fs", options.searchFs,
+                                           "search the partition or range for lost FAT file systems first "
+                                           "(as search-fs does), then scan the one --pick names");
+    CLI::Option* pick = command.add_option("--pick", options.pick, "the file system of the search to scan, from 1");
+    search->needs(pick);
+    pick->needs(search);
     AddBadSectorsOption(command, prompt);
-    command.parse_complete_callback([partition, range] {
+    command.parse_complete_callback([partition, range, fs, search] {
         if (partition->count() == 0 && range->count() == 0)
             throw CLI::RequiredError("--partition N or --range FIRST END --fs NAME");
+        if (partition->count() && fs->count() && !search->count())
+            throw CLI::ExcludesError("--partition", "--fs");
     });
 }
 
@@ -92,6 +100,39 @@ bool ChooseRange(const ScanOptions& options) {
     return true;
 }
 
+// The range and file system of a search: the partition's, or those given.
+bool ChooseSearchRange(const ScanOptions& options) {
+    if (options.partition) {
+        SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+        const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
+        if (options.partition > table.count) {
+            std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
+                      << " (see vornix-cli partitions)\n";
+            return false;
+        }
+        const PartitionEntry& entry = table.entries[static_cast<size_t>(options.partition - 1)];
+        theJob.rangeStart = entry.startSector;
+        theJob.rangeEnd = entry.endSector;
+        theJob.fileSystemName = options.fileSystem.empty() ? entry.fileSystemName : options.fileSystem;
+    } else {
+        theJob.rangeStart = options.range[0];
+        theJob.rangeEnd = options.range[1];
+        theJob.fileSystemName = options.fileSystem;
+    }
+    if (theJob.rangeEnd <= theJob.rangeStart) {
+        std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
+        return false;
+    }
+    if (theJob.fileSystemName == "NTFS") {
+        std::cerr << "vornix-cli: the search for lost NTFS volumes is not available yet\n";
+        return false;
+    }
+    theJob.jobDiskNumber = theJob.diskNumber;
+    theJob.lostFsSearch = 1;
+    theJob.lostFsSearchPasses = 0;
+    return true;
+}
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -130,7 +171,35 @@ bool RunScan() {
 
 }  // namespace
 
+bool SearchFileSystems(const ScanOptions& options) {
+    std::string error;
+    if (!OpenSource(options.source, error)) {
+        std::cerr << "vornix-cli: " << error << '\n';
+        return false;
+    }
+    theJob.sourceName = "Disk0";
+    if (!ChooseSearchRange(options) || !RunScan()) return false;
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+    for (size_t n = 1; n <= theStore.fileSystems.size(); ++n) ShowCandidate(source, theStore, static_cast<int>(n));
+    return true;
+}
+
 bool ScanSource(const ScanOptions& options) {
+    if (options.searchFs) {
+        // Step 2(c)'s choice, then the second pass: its folders and their scan.
+        if (!SearchFileSystems(options)) return false;
+        size_t count = theStore.fileSystems.size();
+        if (options.pick < 1 || static_cast<size_t>(options.pick) > count) {
+            std::cerr << "vornix-cli: " << (count ? "--pick takes a number from 1 to " + std::to_string(count)
+                                                  : std::string("No file systems could be identified."))
+                      << '\n';
+            return false;
+        }
+        SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+        ShowCandidate(source, theStore, options.pick);
+        theJob.selectedLabel = CandidateLabel(options.pick, theStore.fileSystems[static_cast<size_t>(options.pick) - 1]);
+        return RunScan();
+    }
     std::string error;
     if (!OpenSource(options.source, error)) {
         std::cerr << "vornix-cli: " << error << '\n';

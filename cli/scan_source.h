@@ -12,6 +12,8 @@ struct ScanOptions {
     std::vector<uint64_t> range;  // FIRST END, END the first sector after the volume
     std::string fileSystem;
     bool exhaustive = false;  // the exhaustive scan of the volume instead of the quick one
+    bool searchFs = false;    // search the range for lost file systems, then scan candidate `pick`
+    int pick = 0;
     bool json = false;
 };
 
@@ -20,3 +22,8 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
 // Opens the source, chooses the volume as Step 2 does and runs the scan;
 // false with a message on stderr.
 bool ScanSource(const ScanOptions& options);
+// Opens the source and searches the partition's range (its file system
+// unless --fs names one) or the range given for lost file systems, as Step
+// 2(a) and Step 3 do; the candidates are in the store, completed as Step
+// 2(c) shows them. False with a message on stderr.
+bool SearchFileSystems(const ScanOptions& options);

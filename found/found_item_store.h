@@ -95,14 +95,35 @@ struct NtfsBootHit {
     uint32_t mirrorLcn = 0;
 };
 
+// A FAT boot sector a search found, with the geometry it gives.
 struct FatBootHit {
-    std::array<uint32_t, 10> values{};
-    std::u16string fileSystemName;  // at most 9 characters
+    uint32_t bootSector = 0;
+    uint32_t sectorsPerFat = 0;
+    uint32_t sectorsPerCluster = 0;
+    uint32_t rootDirSectors = 0;
+    uint32_t reservedSectors = 0;
+    uint32_t rootDirStart = 0;     // FAT16: a sector; FAT32: the root cluster
+    uint32_t cluster0Sector = 0;
+    uint32_t fat1Start = 0;
+    uint32_t fat2Start = 0;
+    uint32_t endSector = 0;        // the first sector after the volume
+    std::u16string fileSystemName;  // "FAT16" or "FAT32"
 };
 
+// A file system a search found, numbered from 1 in list order. An inferred
+// FAT one (its boot sector gone) knows only its cluster grid.
 struct FileSystemCandidate {
     std::u16string fileSystemName;  // at most 9 characters
-    std::array<uint32_t, 11> values{};
+    uint32_t sectorsPerCluster = 0;
+    uint64_t startSector = 0;       // 0 when inferred
+    uint64_t endSector = 0;         // the first sector after the volume; 0 when inferred
+    uint32_t sectorsPerFat = 0;
+    uint32_t rootDirSectors = 0;
+    uint32_t reservedSectors = 0;
+    uint32_t rootDirStart = 0;
+    uint32_t cluster0Sector = 0;
+    uint32_t fat1Start = 0;
+    uint32_t fat2Start = 0;
 };
 
 class ScanProgress;

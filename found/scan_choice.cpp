@@ -5,8 +5,10 @@
 #include "app/report.h"
 #include "fat/fat_exhaustive_scan.h"
 #include "fat/fat_quick_scan.h"
+#include "fat/lost_fat_search.h"
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
+#include "partitions/lost_file_systems.h"
 #include "sectors/sector_source.h"
 
 #include <cstdio>
@@ -87,7 +89,8 @@ WorkerChoice ChooseWorker() {
 }
 
 bool WorkerAvailable(WorkerKind kind) {
-    return kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::NtfsQuick;
+    return kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::FatLostSearch ||
+           kind == WorkerKind::NtfsQuick;
 }
 
 bool IsQuickScan(WorkerKind kind) { return kind == WorkerKind::FatQuick || kind == WorkerKind::NtfsQuick; }
@@ -150,6 +153,13 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
         worker = RunFatQuickScan;
     } else if (kind == WorkerKind::FatExhaustive) {
         worker = RunFatExhaustiveScan;
+    } else if (kind == WorkerKind::FatLostSearch && theJob.lostFsSearchPasses == 1) {
+        // Step 2(c) chose a file system: its folders, then their scan.
+        store.currentFileSystem = CandidateNumber(theJob.selectedLabel);
+        worker = RunLostFatTransfer;
+    } else if (kind == WorkerKind::FatLostSearch) {
+        ++theJob.lostFsSearchPasses;
+        worker = RunLostFatSearch;
     } else if (kind == WorkerKind::NtfsQuick) {
         const VolumeGeometry& g = theJob.workerGeometry;
         WithMemoryGuard([&] { BuildMftExtentTable(*source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
