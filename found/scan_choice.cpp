@@ -138,6 +138,15 @@ void WriteStep3Summary(const std::string& elapsed, const FoundItemStore& store) 
     line("Files Found : " + std::to_string(store.fileCount.load()));
 }
 
+void WriteSearchSummary(const std::string& elapsed, const FoundItemStore& store) {
+    for (const std::string& text :
+         {std::string("\r\n"), std::string("Step 2 (b) :"), std::string("-------"),
+          std::string("Analysing Files/Directories Information : "), "Time Elapsed : " + elapsed,
+          "Directories Found : " + std::to_string(store.directoryHits.size()),
+          "Files Found : " + std::to_string(store.mftFileHits.size())})
+        AppendReportLine(kActivityReport, text);
+}
+
 void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& progress) {
     Cancel();
     if (!theJob.logLoaded) {

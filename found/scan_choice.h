@@ -65,6 +65,8 @@ private:
 
 // The Step 3 block of the Activity Report.
 void WriteStep3Summary(const std::string& elapsed, const FoundItemStore& store);
+// The block a lost-file-system search writes before Step 2(c).
+void WriteSearchSummary(const std::string& elapsed, const FoundItemStore& store);
 
 // The one worker thread of Step 3. Starting prepares what the worker needs
 // (the worker geometry, the MFT extent table for NTFS). Cancel tells the

@@ -239,6 +239,17 @@ void SearchProgress::OnDetails() {
 void SearchProgress::CheckTransitions() {
     if (m_closing) return;
     TakeHandOver();
+    if (m_progress.finishedToStep2c) {
+        // The search is done: its caller, Step 2(a), shows Step 2(c).
+        m_closing = true;
+        m_elapsedTimer->stop();
+        m_pollTimer->stop();
+        OnElapsedTimer();
+        WriteSearchSummary(m_clock.Text(), theStore);
+        m_runner.Cancel();
+        accept();
+        return;
+    }
     bool quick = IsQuickScan(m_choice.kind);
     bool toStep4 = (m_progress.stopRequested && quick) || m_progress.finishedToStep4;
     if (!toStep4) return;

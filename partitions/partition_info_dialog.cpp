@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "found/search_progress_dialog.h"
+#include "partitions/partition_range_dialog.h"
 #include "sectors/sector_source.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "widgets/hide_for_next_step.h"
@@ -98,6 +99,10 @@ PartitionInfo::PartitionInfo(QWidget* parent)
             again = step.RerunRequested();
         }
     };
+    runStep2a = [this] {
+        PartitionRange step(this);
+        step.exec();
+    };
     FillTree();
 }
 
@@ -167,10 +172,11 @@ void PartitionInfo::OnNext() {
     for (const PanelRow& row : m_view.rows) choice.values.push_back(row.value);
     choice.diskSizeBytes = m_view.diskSizeBytes;
     choice.searchExhaustive = m_exhaustive->isVisible() && m_exhaustive->isChecked();
-    // Step 2(a), which a sector range or the lost-partition search needs, comes later.
-    if (Step2Next(choice) != Step2Outcome::Scan) return;
+    Step2Outcome outcome = Step2Next(choice);
+    if (outcome == Step2Outcome::Stay) return;
     HideForNextStep(this);
-    runScan();
+    if (outcome == Step2Outcome::Scan) runScan();
+    else runStep2a();
     show();
     theJob.activeStep = 2;
 }

@@ -22,8 +22,9 @@ public:
     QCheckBox* SearchExhaustive() const { return m_exhaustive; }
     CPieChart* Chart() const { return m_chart; }
     const Step2View& View() const { return m_view; }
-    // Runs the scan step modally (tests replace it).
+    // Runs the scan step, or Step 2(a), modally (tests replace them).
     std::function<void()> runScan;
+    std::function<void()> runStep2a;
 
 protected:
     void OnNext() override;

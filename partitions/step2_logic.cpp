@@ -36,17 +36,6 @@ PieChart DiskChart(const DiskPartitionTable& table, uint64_t diskBytes) {
     return chart;
 }
 
-// An unsigned 32-bit number written in decimal, nothing else.
-bool ParseSector(const std::string& text, uint32_t& value) {
-    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
-    value = static_cast<uint32_t>(parsed);
-    return true;
-}
-
 void Report(const std::string& line) { AppendReportLine(kActivityReport, line); }
 
 void WriteReportBlock(const Step2Choice& choice, bool wholeDisk) {
@@ -64,6 +53,16 @@ void WriteReportBlock(const Step2Choice& choice, bool wholeDisk) {
 }
 
 }  // namespace
+
+bool ParseSector(const std::string& text, uint32_t& value) {
+    if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
 
 std::string PartitionSizeText(uint32_t startSector, uint32_t endSector) {
     uint64_t bytes = uint64_t{static_cast<uint32_t>(endSector - startSector)} * 512;

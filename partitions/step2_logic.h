@@ -43,6 +43,8 @@ Step2View PartitionView(const std::string& label, const PartitionEntry& entry);
 
 // "N MB" from 1 MiB, "N GB" from 1 GiB (truncated); empty below 1 MiB.
 std::string PartitionSizeText(uint32_t startSector, uint32_t endSector);
+// An unsigned 32-bit number written in decimal, nothing else.
+bool ParseSector(const std::string& text, uint32_t& value);
 
 enum class Step2Outcome { Stay, PartitionRange, Scan };
 

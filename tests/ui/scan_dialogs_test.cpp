@@ -12,7 +12,9 @@
 #include "found/step4_selection.h"
 #include "saving/saving_dialogs.h"
 #include "saving/saving_run.h"
+#include "partitions/exhaustive_partition_info_dialog.h"
 #include "partitions/partition_info_dialog.h"
+#include "partitions/partition_range_dialog.h"
 #include "platform/device_paths.h"
 #include "sectors/device_enumeration.h"
 #include "sectors/sector_source.h"
@@ -24,6 +26,7 @@
 #include "widgets/pie_chart.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
 #include <QTreeWidget>
@@ -224,6 +227,48 @@ private slots:
         QVERIFY(ReportText(settings->folder).find("Analysing Files/Directories Information : Switching to Exhaustive "
                                                   "Mode ") != std::string::npos);
         theJob.exhaustiveScan = 0;
+    }
+
+    void searchExhaustiveFindsALostPartitionAndScansIt() {
+        MemoryDevice device;
+        std::vector<uint8_t>& disk = device.media[SampleDisk()] = ReadAll(SampleDisk());
+        std::fill(disk.begin() + 446, disk.begin() + 510, 0);  // no partition table any more
+        PartitionInfo step2;
+        step2.SearchExhaustive()->setChecked(true);
+        bool inStep2a = false, inStep2c = false;
+        int32_t filesFound = 0;
+        step2.runStep2a = [&] {
+            inStep2a = true;
+            PartitionRange step2a(&step2);
+            QCOMPARE(step2a.FileSystem()->currentText(), QString("UNKNOWN"));  // the whole disk
+            step2a.FileSystem()->setCurrentIndex(1);                         // FAT32
+            step2a.runStep2c = [&] {
+                inStep2c = true;
+                ExhaustivePartitionInfo step2c(&step2a);
+                QCOMPARE(step2c.Value(0), QString("FAT32"));
+                QCOMPARE(step2c.Value(2), QString("2048"));
+                QCOMPARE(step2c.Value(3), QString("83968"));
+                step2c.runScan = [&] {
+                    SearchProgress step3(&step2c);
+                    step3.runStep4 = [&] {
+                        filesFound = theStore.fileCount;
+                        return false;
+                    };
+                    QVERIFY(QTest::qWaitFor([&] { return step3.result() == QDialog::Accepted; }, 10000));
+                };
+                Press(step2c, step2c.NextButton());
+            };
+            Press(step2a, step2a.NextButton());
+        };
+        Press(step2, step2.NextButton());
+        QVERIFY(inStep2a && inStep2c);
+        QCOMPARE(filesFound, 7);  // every file of the lost FAT32 volume, under its folders' names
+        std::string report = ReportText(settings->folder);
+        for (const char* block : {"Step 2 (a) :", "Step 2 (b) :", "Step 2 (c) :", "File System 1 - FAT32",
+                                  "Selected File System : File System 1 - FAT32"})
+            QVERIFY2(report.find(block) != std::string::npos, block);
+        theStore.fileSystems.clear();
+        theJob.lostFsSearch = 0;
     }
 
     void stopDuringAQuickScanGoesOnWithWhatWasFound() {
