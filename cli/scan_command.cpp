@@ -154,12 +154,16 @@ bool RunScan() {
     bool terminal = isatty(STDERR_FILENO);
     while (!runner.WaitFinished(std::chrono::milliseconds(200))) {
         clock.Tick();
-        if (terminal)
-            std::fprintf(stderr, "\r%s  %d folders  %d files  %s   ", clock.Text().c_str(), theStore.folderCount.load(),
+        if (terminal) {
+            // The phase of a search or an exhaustive scan ("Step 1/5 ..."), then the counts.
+            std::string phase = progress.Status().substr(0, progress.Status().find(" :-"));
+            std::fprintf(stderr, "\r%s  %s%s%d%%  %d folders  %d files  %s   ", clock.Text().c_str(), phase.c_str(),
+                         phase.empty() ? "" : "  ", progress.progressValue.load(), theStore.folderCount.load(),
                          theStore.fileCount.load(), FormatScanSize(theStore.totalSize).c_str());
+        }
     }
     runner.Cancel();
-    if (terminal) std::fprintf(stderr, "\r%*s\r", 60, "");
+    if (terminal) std::fprintf(stderr, "\r%*s\r", 90, "");
     clock.Tick();
     if (watch.Stopped()) {
         std::cerr << "vornix-cli: the scan was stopped\n";

@@ -179,9 +179,11 @@ void FoundItemStore::TransferHits(int32_t chosen, const std::string& fileSystemT
 
     size_t total = directoryHits.size() + mftFileHits.size(), done = 0;
     int counter = 0;
+    size_t moved = 0;  // a stop keeps the hits not moved yet
     for (const DirectoryHit& hit : directoryHits) {
         if (progress.stopRequested) break;
         ++done;
+        ++moved;
         if (ntfs && hit.ownId == 5) continue;
         std::string name8 = ntfs ? std::string() : "Dir" + std::to_string(folderCount.load());
         AddFolder(name8, ntfs ? hit.name : std::u16string(), hit.deleted, hit.parentId, hit.ownId, hit.sector,
@@ -189,17 +191,19 @@ void FoundItemStore::TransferHits(int32_t chosen, const std::string& fileSystemT
         UpdateScanProgress(progress, totalSize, folderCount, fileCount, DisplayName(name8, hit.name), counter, 'c');
         progress.progressValue = Percent(done, total);
     }
-    directoryHits.clear();
+    directoryHits.erase(directoryHits.begin(), directoryHits.begin() + static_cast<std::ptrdiff_t>(moved));
     if (ntfs) {
+        size_t filesMoved = 0;
         for (const MftFileHit& hit : mftFileHits) {
             if (progress.stopRequested) break;
+            ++filesMoved;
             AddFile("", hit.name, hit.deleted, static_cast<uint32_t>(hit.size), static_cast<uint32_t>(hit.size >> 32),
                     hit.parentId, hit.ownId, hit.sector, hit.times);
             totalSize += hit.size;
             UpdateScanProgress(progress, totalSize, folderCount, fileCount, DisplayName("", hit.name), counter, 'c');
             progress.progressValue = Percent(++done, total);
         }
-        mftFileHits.clear();
+        mftFileHits.erase(mftFileHits.begin(), mftFileHits.begin() + static_cast<std::ptrdiff_t>(filesMoved));
     }
     progress.SetStatus("Step 5/5 :- Searching lost directories. Please Wait...  ");
     AdoptOrphans(chosen, ntfs ? 5 : 0, progress);

@@ -24,3 +24,11 @@ time_fls() {
     end=$(date +%s.%N)
     echo "fls -r -p: $(echo "$end - $start" | bc) s"
 }
+
+# install_peer_tools: what the benchmarks beside The Sleuth Kit need besides
+# the build's own dependencies (ntfs-3g to make the NTFS images, GNU time).
+install_peer_tools() {
+    for tool in mkntfs:ntfs-3g python3:python3 /usr/bin/time:time; do
+        command -v "${tool%%:*}" > /dev/null || apt-get install -y -qq --no-install-recommends "${tool##*:}"
+    done
+}

@@ -6,9 +6,8 @@
 # ratios, the peak memory and whether the recovered files are identical.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+source "$top/scripts/bench_common.sh"
 "$top/scripts/install_deps.sh"
-for tool in mkntfs:ntfs-3g python3:python3 /usr/bin/time:time; do
-    command -v "${tool%%:*}" > /dev/null || apt-get install -y -qq --no-install-recommends "${tool##*:}"
-done
+install_peer_tools
 "$top/scripts/build.sh"
 exec python3 "$top/scripts/bench_peer.py" "$top/build" "$@"

@@ -62,6 +62,19 @@ TEST(FoundItemStore, FilesAreNumberedInOrderAndKeepOneName) {
     EXPECT_TRUE(store.ChildFiles(3).empty());
 }
 
+TEST(FoundItemStore, AStoppedTransferKeepsTheHitsItDidNotMove) {
+    FoundItemStore store;
+    ScanProgress progress;
+    store.AddDirectoryHit({u"", 'n', {}, 0, 200, 5000, 0, 1});
+    store.AddDirectoryHit({u"", 'n', {}, 0, 201, 6000, 0, 1});
+    progress.stopRequested = true;
+    store.TransferHits(1, "FAT16", progress);
+    EXPECT_EQ(store.directoryHits.size(), 2u);
+    progress.stopRequested = false;
+    store.TransferHits(1, "FAT16", progress);
+    EXPECT_TRUE(store.directoryHits.empty());
+}
+
 TEST(FoundItemStore, TransferNamesFatDirectoriesAndAdoptsOrphans) {
     FoundItemStore store;
     ScanProgress progress;
