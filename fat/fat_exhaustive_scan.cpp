@@ -65,7 +65,8 @@ bool SearchDirectories(SectorSource& source, FoundItemStore& store, ScanProgress
 // cluster under that parent, a file entry is added.
 class FolderNaming {
 public:
-    FolderNaming(SectorSource& source, FoundItemStore& store, ScanProgress& progress)
+    // In the lost-file-system flow only the chosen file system's folders take names.
+    FolderNaming(SectorSource& source, FoundItemStore& store, ScanProgress& progress, bool lostSearch)
         : m_store(store),
           m_progress(progress),
           m_geometry(theJob.workerGeometry),
@@ -73,7 +74,9 @@ public:
                    [this](const DirectoryEntry& e, uint32_t parentId, char deleted) { Take(e, parentId, deleted); }),
           m_source(source) {
         const auto& folders = store.Folders();
-        for (uint32_t i = 0; i < folders.size(); ++i) m_byPlace.emplace(Place(folders[i].parentId, folders[i].ownId), i);
+        for (uint32_t i = 0; i < folders.size(); ++i)
+            if (!lostSearch || folders[i].fileSystemNumber == store.currentFileSystem)
+                m_byPlace.emplace(Place(folders[i].parentId, folders[i].ownId), i);
     }
 
     bool Root() {
@@ -153,7 +156,7 @@ ScanEnd RunFatExhaustiveScan(SectorSource& source, FoundItemStore& store, ScanPr
         store.AdoptOrphans(0, 0, progress);
     }
     progress.SetValueCaption("Total Size               :-");
-    FolderNaming naming(source, store, progress);
+    FolderNaming naming(source, store, progress, lostSearch);
     if (!naming.Root() || !naming.Folders(lostSearch)) return ScanEnd::Cancelled;
     progress.finishedToStep4 = true;
     progress.Repaint();

@@ -464,7 +464,10 @@ void FileDisplay::ShowView(int command) {
 
 bool FileDisplay::ClearOnLeaving() {
     StopBuildingTree();
+    // After a search for lost file systems the folders stay, so that Step
+    // 2(c) can scan another of them; a FAT scan's files go.
     if (!theJob.lostFsSearch) theStore.ClearFoundItems();
+    else if (theJob.fileSystemName != "NTFS") theStore.ClearFoundFiles();
     return true;
 }
 

@@ -112,6 +112,12 @@ void FoundItemStore::ClearFoundItems() {
     fileCount = 0;
 }
 
+void FoundItemStore::ClearFoundFiles() {
+    m_files.clear();
+    m_fileChildren.clear();
+    fileCount = 0;
+}
+
 int64_t FoundItemStore::FindFolder(uint32_t ownId, uint16_t fileSystemNumber) const {
     auto it = m_folderById.find(Key(ownId, fileSystemNumber));
     return it == m_folderById.end() ? -1 : int64_t{it->second};

@@ -141,6 +141,9 @@ public:
                  uint32_t sizeHigh, uint32_t parentId, uint32_t ownId, uint32_t sector, const FoundTimes& times);
     // Frees every folder and file and zeroes both counts.
     void ClearFoundItems();
+    // Frees the files only (the folders of a lost-file-system search stay,
+    // for another of its file systems to be chosen) and zeroes their count.
+    void ClearFoundFiles();
     // Index of the first folder with this own id and file-system number, or -1.
     int64_t FindFolder(uint32_t ownId, uint16_t fileSystemNumber) const;
 

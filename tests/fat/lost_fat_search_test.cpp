@@ -6,6 +6,7 @@
 #include "app/recovery_job.h"
 #include "partitions/lost_file_systems.h"
 #include "platform/device_paths.h"
+#include "platform/text_codec.h"
 #include "support/memory_disk_test.h"
 #include "support/scripted_prompt.h"
 
@@ -157,6 +158,49 @@ TEST(LostFatSearch, FindsTheFat32PartitionOfADiskWhoseTableIsGone) {
     ASSERT_FALSE(store.directoryHits.empty());
     for (const DirectoryHit& h : store.directoryHits)
         EXPECT_TRUE(h.mark == 1 || h.sector >= c.endSector) << h.sector;  // the NTFS side holds no FAT directory
+    platform::SetDiskListOverride(std::nullopt);
+}
+
+TEST(LostFatSearch, EachFileSystemFoundCanBeScannedInTurn) {
+    // The FAT16 and FAT32 fixture volumes one after the other, without a table.
+    ScriptedPrompt prompt;
+    MemoryDevice device;
+    std::vector<uint8_t>& bytes = device.media["lost"];
+    bytes.assign(63 * kSectorSize, 0);
+    for (const char* image : {"fat16.img", "fat32.img"}) {
+        std::ifstream in(std::string(VORNIX_FIXTURE_DIR) + "/" + image, std::ios::binary);
+        bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    platform::SetDiskListOverride(std::vector<std::string>{"lost"});
+    ResetRecoveryJob();
+    theJob.platformTag = 'N';
+    theJob.fileSystemName = "FAT16";
+    theJob.lostFsSearch = 1;
+    theJob.rangeEnd = bytes.size() / kSectorSize;
+    FoundItemStore store;
+    {
+        ScanProgress progress;
+        SectorSource source(JobMedium());
+        RunLostFatSearch(source, store, progress);
+    }
+    ASSERT_EQ(store.fileSystems.size(), 2u);
+    std::vector<std::u16string> names;
+    for (int number : {2, 1}) {  // Step 2(c)'s choice, then another after going back
+        store.ClearFoundFiles();
+        SectorSource disk(MediumOf(PhysicalDriveName(0)));
+        ASSERT_TRUE(ShowCandidate(disk, store, number));
+        theJob.workerGeometry = theJob.jobGeometry;
+        theJob.workerGeometry.fileSystemName = theJob.fileSystemName;
+        store.currentFileSystem = number;
+        ScanProgress progress;
+        SectorSource source(JobMedium());
+        ASSERT_EQ(RunLostFatTransfer(source, store, progress), ScanEnd::Found);
+        bool named = false;
+        for (const FoundFile& f : store.Files()) named = named || f.longName == u"Der Zauberberg.txt";
+        EXPECT_TRUE(named) << number;  // in both volumes' Bücher/Romane
+        names.push_back(platform::Utf8ToUtf16(theJob.fileSystemName));
+    }
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"FAT32", u"FAT16"}));
     platform::SetDiskListOverride(std::nullopt);
 }
 
