@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -187,6 +188,72 @@ private slots:
         std::ifstream in(folder / "data/Recovery Log.txt", std::ios::binary);
         std::string history((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         QVERIFY(history.find("Saving completed successfully.") != std::string::npos);
+    }
+
+    void aUserFindsALostPartitionAndSavesFromIt() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        // The sample disk with its partition table wiped.
+        std::string disk = folder / "lost.img";
+        {
+            std::ifstream in(VORNIX_FIXTURE_DIR "/sample-disk.img", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::fill(bytes.begin() + 446, bytes.begin() + 510, '\0');
+            std::ofstream(disk, std::ios::binary) << bytes;
+        }
+        qputenv("VORNIX_DISKS", QByteArray::fromStdString(disk));
+        qputenv("VORNIX_DRIVES", "");
+        std::string destination = folder / "saved";
+
+        User user;
+        user.Then([] { return ButtonNamed("Exhaustive Scan"); }, [] { Press("Exhaustive Scan"); }, "front page");
+        user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
+                  [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
+                  "Step 1: Disk0");
+        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
+                  "Step 1: Next");
+        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions") && ButtonNamed("Search Exhaustive"); },
+                  [] { Press("Next"); }, "Step 2: the whole disk, Search Exhaustive ticked");
+        user.Then([] { return Named<QComboBox>("File System") && ButtonNamed("Next"); },
+                  [] {
+                      Named<QComboBox>("File System")->setCurrentText("FAT32");
+                      Press("Next");
+                  },
+                  "Step 2(a): FAT32");
+        user.Then([] { return ItemOf(Named<QTreeWidget>("File Systems"), "File System 1 - FAT32") && ButtonNamed("Next"); },
+                  [] { Press("Next"); }, "Step 2(c): the lost FAT32");
+        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Save") && Named<QTreeWidget>("Folders")->isEnabled(); },
+                  [] { Named<QTreeWidget>("Folders")->topLevelItem(0)->setCheckState(0, Qt::Checked); },
+                  "Step 4: tick Root");
+        user.Then([] { return ButtonNamed("Save"); }, [] { Press("Save"); }, "Step 4: Save");
+        user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
+                  [destination] {
+                      Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
+                      Press("OK");
+                  },
+                  "destination");
+        user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); }, "the result");
+        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
+                  "Step 4: Back");
+        user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
+                  "Step 4: Yes");
+        for (const char* tree : {"File Systems", "Source"}) {  // Step 2(c), then Step 2(a)
+            user.Then([tree] { return Named<QTreeWidget>(tree) && ButtonNamed("Back"); }, [] { Press("Back"); },
+                      "Step 2(c) and 2(a): Back");
+        }
+        user.Then([] { return Named<QTreeWidget>("Partitions") && ButtonNamed("Back"); }, [] { Press("Back"); },
+                  "Step 2: Back");
+        user.Then([] { return Named<QTreeWidget>("Source") && ButtonNamed("Back"); }, [] { Press("Back"); },
+                  "Step 1: Back");
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
+        QVERIFY(std::ifstream(destination + "/Photos/2008 Summer/beach.jpg").good());
     }
 };
 
