@@ -6,6 +6,7 @@
 #include "sectors/byte_view.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_map>
 
 namespace {
@@ -84,13 +85,21 @@ FileSystemCandidate FromBootHit(const FatBootHit& boot) {
 // job was cancelled.
 bool ReadRange(SectorSource& source, FoundItemStore& store, std::vector<FatBootHit>& boots, ScanProgress& progress) {
     progress.SetStatus("Step 1/5 :- Searching Boot Sector/Sub-Directories. Please Wait...");
-    constexpr uint32_t kBlock = 2048;
-    std::vector<uint8_t> buffer(size_t{kBlock} * kSectorSize);
+    // Blocks of 2048 sectors, or of 8 when memory is that short.
+    std::vector<uint8_t> buffer;
+    for (size_t block : {2048, 8}) {
+        try {
+            buffer.resize(block * kSectorSize);
+            break;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    if (buffer.empty()) return true;  // nothing read: the search ends with nothing found
     uint64_t end = theJob.rangeEnd;
     int counter = 0;
     for (uint64_t s = static_cast<uint32_t>(theJob.rangeStart); s < end && !progress.stopRequested;) {
         if (!progress.SafePoint()) return false;
-        auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, end - s));
+        auto n = static_cast<uint32_t>(std::min<uint64_t>(buffer.size() / kSectorSize, end - s));
         if (!source.ReadWhole(s, n, buffer.data())) source.Read(s, n, buffer.data());
         for (uint32_t i = 0; i < n; ++i) {
             ByteView sector(buffer.data() + size_t{i} * kSectorSize, kSectorSize);

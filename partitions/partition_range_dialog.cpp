@@ -70,7 +70,7 @@ PartitionRange::PartitionRange(QWidget* parent) : StepDialog("\\step2a.bmp", {},
 
     runSearch = [this] {
         SearchProgress step(this);
-        step.exec();
+        return step.exec() == QDialog::Accepted;
     };
     runStep2c = [this] {
         ExhaustivePartitionInfo step(this);
@@ -86,8 +86,7 @@ void PartitionRange::OnNext() {
     if (m_typedRange && m_tree->topLevelItem(0)->childCount() > 0)
         m_tree->topLevelItem(0)->child(0)->setText(0, Text(theJob.selectedLabel));
     HideForNextStep(this);
-    runSearch();
-    runStep2c();
+    if (runSearch()) runStep2c();
     show();
     theJob.activeStep = 5;
 }

@@ -18,8 +18,9 @@ public:
     QLineEdit* StartField() const { return m_start; }
     QLineEdit* EndField() const { return m_end; }
     QComboBox* FileSystem() const { return m_fileSystem; }
-    // The search in Step 3, then Step 2(c), each modal (tests replace them).
-    std::function<void()> runSearch;
+    // The search in Step 3 (true when it finished: not left with Back), then
+    // Step 2(c), each modal (tests replace them).
+    std::function<bool()> runSearch;
     std::function<void()> runStep2c;
 
 protected:
