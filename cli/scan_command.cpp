@@ -169,7 +169,12 @@ bool RunScan() {
         std::cerr << "vornix-cli: the scan was stopped\n";
         return false;
     }
-    if (progress.stopRequested) WriteStep3Summary(clock.Text(), theStore);
+    if (progress.stopRequested || progress.finishedToStep4) WriteStep3Summary(clock.Text(), theStore);
+    // An exhaustive scan that could not start says why (Step 3 shows it as its status).
+    if (runner.Result() == ScanEnd::NothingFound && theStore.Folders().empty() && !progress.Status().empty()) {
+        std::cerr << "vornix-cli: " << progress.Status() << '\n';
+        return false;
+    }
     return true;
 }
 

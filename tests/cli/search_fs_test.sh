@@ -48,6 +48,29 @@ printf '\0%.0s' $(seq 512) | dd of="$disk" bs=512 seek=$((fat32 + 6)) conv=notru
     < /dev/null > /dev/null || fail "recover the inferred volume"
 same "inferred" "$work/inferred" "$work/ref32"
 
+# A FAT32 volume whose two FATs and root directory are zeroed (its boot
+# sector no longer validates): the search finds it from its boot sector, the
+# exhaustive scan finds every folder by its "." and ".." entries, and the
+# files, written whole by mtools on a fresh volume, come back byte-identical.
+vol=$work/broken32.img
+cp "$fixtures/fat32.img" "$vol"
+reserved=$(od -An -tu2 -j14 -N2 "$vol" | tr -d ' ')
+spf=$(od -An -tu4 -j36 -N4 "$vol" | tr -d ' ')
+spc=$(od -An -tu1 -j13 -N1 "$vol" | tr -d ' ')
+dd if=/dev/zero of="$vol" bs=512 seek="$reserved" count=$((2 * spf + spc)) conv=notrunc status=none
+span=(--range 0 $(($(stat -c %s "$vol") / 512)) --fs FAT32 --search-fs --pick 1)
+"$cli" scan "$vol" "${span[@]}" < /dev/null > "$work/broken.txt" || fail "scan --search-fs of the broken volume"
+grep -q "Der Zauberberg.txt" "$work/broken.txt" || fail "a file two folders down, by its name"
+"$cli" recover "$vol" "${span[@]}" --dest "$work/broken" < /dev/null > /dev/null ||
+    fail "recover from the broken volume"
+found=0
+while IFS= read -r -d '' file; do
+    name=$(basename "$file")
+    ref=$(find "$work/ref32" -name "$name" -type f | head -n 1)
+    [ -n "$ref" ] && cmp -s "$file" "$ref" && found=$((found + 1))
+done < <(find "$work/broken" -type f -print0)
+[ "$found" -ge 3 ] || fail "the files of the broken volume byte-identical ($found found)"
+
 # Nothing to find: exit 1 with Step 2(c)'s message.
 head -c $((512 * 200)) /dev/urandom > "$work/random.img"
 if "$cli" search-fs "$work/random.img" --range 0 200 --fs FAT16 2> "$work/err.txt"; then fail "random bytes"; fi
