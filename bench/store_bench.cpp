@@ -1,11 +1,14 @@
 // Benchmark: the found-item store alone, at growing sizes, to show that
 // adding folders and files stays near linear; then what Step 4 does with the
 // largest store: the folder tree it builds, and the list of one folder (a
-// click in the tree).
+// click in the tree); then both analysis phases of the search for lost FAT
+// file systems over 100,000 directory hits.
 //   vornix_store_bench [FOLDERS FILES]   (default 200000 2000000)
 #include "found/folder_tree.h"
 #include "found/found_item_store.h"
 #include "found/step4_selection.h"
+#include "fat/lost_fat_search.h"
+#include "found/scan_progress.h"
 
 #include <chrono>
 #include <cstdio>
@@ -42,6 +45,36 @@ void Step4() {
     std::printf("step 4: %zu folder clicks, %zu rows, %.6f s a click\n", clicks, rows, Seconds(start) / clicks);
 }
 
+// 100,000 directory hits: ten volumes of 10,000 folders each (eight of them
+// with a boot sector), in sector order, with their clusters spread out.
+void SearchPhases() {
+    FoundItemStore store;
+    std::vector<FatBootHit> boots;
+    for (uint32_t v = 0; v < 10; ++v) {
+        uint32_t spc = 1u << (v % 8), cluster0 = 1000000 * (v + 1);
+        if (v < 8) {
+            FatBootHit boot;
+            boot.sectorsPerCluster = spc;
+            boot.cluster0Sector = cluster0;
+            boot.endSector = cluster0 + 900000;
+            boot.fileSystemName = u"FAT32";
+            boots.push_back(boot);
+        }
+        for (uint32_t i = 0; i < 10000; ++i) {
+            DirectoryHit hit;
+            hit.ownId = 3 + i * 7 % 100000 / spc;
+            hit.sector = cluster0 + hit.ownId * spc;
+            store.directoryHits.push_back(hit);
+        }
+    }
+    ScanProgress progress;
+    auto start = std::chrono::steady_clock::now();
+    MatchBootSectors(boots, store, progress);
+    InferFileSystems("FAT32", store, progress);
+    std::printf("search phases: %zu directory hits, %zu file systems in %.3f s\n", store.directoryHits.size(),
+                store.fileSystems.size(), Seconds(start));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,6 +88,7 @@ int main(int argc, char** argv) {
                     seconds, (folders + files) / scale / seconds);
     }
     Step4();
+    SearchPhases();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("store: peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);
