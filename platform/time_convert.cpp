@@ -35,24 +35,16 @@ CalendarTime FileTimeToCalendar(uint64_t fileTime) {
     t.minute = static_cast<int>(rest / 60 % 60);
     t.second = static_cast<int>(rest % 60);
     t.dayOfWeek = static_cast<int>((days + 1) % 7);  // 1601-01-01 was a Monday
-    int year = 1601;
-    for (;;) {
-        // Whole 400-year cycles first, so that far-off times cost nothing.
-        if (days >= 146097) {
-            year += 400 * static_cast<int>(days / 146097);
-            days %= 146097;
-            continue;
-        }
-        int length = IsLeap(year) ? 366 : 365;
-        if (days < static_cast<uint64_t>(length)) break;
-        days -= length;
-        ++year;
-    }
-    int month = 1;
-    while (days >= static_cast<uint64_t>(DaysInMonth(year, month))) days -= DaysInMonth(year, month++);
-    t.year = year;
-    t.month = month;
-    t.day = static_cast<int>(days) + 1;
+    // The civil date by whole 400-year eras counted from 0000-03-01, so that
+    // a leap day ends its year: 1601-01-01 is day 584,694 of that count.
+    uint64_t z = days + 584694;
+    uint64_t era = z / 146097, dayOfEra = z % 146097;
+    uint64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    uint64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    uint64_t shifted = (5 * dayOfYear + 2) / 153;  // 0 for March ... 11 for February
+    t.day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+    t.month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+    t.year = static_cast<int>(era * 400 + yearOfEra + (t.month <= 2 ? 1 : 0));
     return t;
 }
 

@@ -144,6 +144,17 @@ TEST(TimeConvert, FileTimesAndDosTimes) {
     EXPECT_EQ(platform::FileTimeToUnix(fileTime), 1204466587);
     EXPECT_EQ(platform::FileTimeToCalendar(0).year, 1601);
     EXPECT_EQ(platform::FileTimeToCalendar(~uint64_t{0}).year, 60056);
+    // Leap days and the century years around them.
+    auto dayOf = [](int64_t unixDays) {
+        platform::CalendarTime c = platform::FileTimeToCalendar(uint64_t(unixDays * 86400 + 11644473600) * 10000000);
+        return c.year * 10000 + c.month * 100 + c.day;
+    };
+    EXPECT_EQ(dayOf(-134774), 16010101);
+    EXPECT_EQ(dayOf(-98556), 17000301);  // 1700 is no leap year: 28 February, then 1 March
+    EXPECT_EQ(dayOf(-98557), 17000228);
+    EXPECT_EQ(dayOf(11016), 20000229);
+    EXPECT_EQ(dayOf(11017), 20000301);
+    EXPECT_EQ(dayOf(47846), 21001231);
 
     auto dos = platform::DosDateTimeToCalendar((28 << 9) | (2 << 5) | 29, (23 << 11) | (59 << 5) | 29);
     ASSERT_TRUE(dos);  // 2008-02-29 23:59:58, a Friday
