@@ -21,47 +21,56 @@ void AppendJsonDate(std::string& out, const FoundTimes& times, DateColumn column
 
 // The "/"-separated paths of folders from the root, each worked out once
 // (the ancestors on the way are kept too), so that the paths of a whole
-// store cost time linear in its size.
+// store cost time linear in its size. Paths are kept up to a budget of
+// memory: a chain of folders thousands deep (a damaged volume) would
+// otherwise keep a square of its depth; past the budget a path is worked
+// out from its nearest kept ancestor each time.
 class FolderPaths {
 public:
     FolderPaths(const FoundItemStore& store, uint16_t number, bool ntfs)
         : m_store(store), m_number(number), m_root(RootId(ntfs)) {}
 
     // The path of the folder with this id (empty for the root); nullptr
-    // when its parent chain does not reach the root.
+    // when its parent chain does not reach the root. Valid until the next call.
     const std::string* Of(uint32_t id) {
         // Up to the root or to a folder already known, then down again.
         std::vector<std::pair<uint32_t, const FoundFolder*>> chain;
-        const std::string* known = &m_rootPath;
+        m_path.clear();
+        bool reached = true;
         while (id != m_root) {
             if (auto it = m_known.find(id); it != m_known.end()) {
-                known = it->second ? &*it->second : nullptr;
+                reached = it->second.has_value();
+                if (reached) m_path = *it->second;
                 break;
             }
             int64_t index = m_store.FindFolder(id, m_number);
             if (index < 0 || chain.size() >= m_store.Folders().size()) {
-                known = nullptr;
+                reached = false;
                 break;
             }
             chain.push_back({id, &m_store.Folders()[static_cast<size_t>(index)]});
             id = chain.back().second->parentId;
         }
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            std::optional<std::string>& path = m_known[it->first];
-            if (known) {
+            if (reached) {
                 std::string name = DisplayName(it->second->shortName, it->second->longName);
-                path = known->empty() ? name : *known + "/" + name;
+                m_path = m_path.empty() ? name : m_path + "/" + name;
             }
-            known = path ? &*path : nullptr;
+            if (m_keptBytes > kBudget) continue;
+            m_known[it->first] = reached ? std::optional<std::string>(m_path) : std::nullopt;
+            m_keptBytes += m_path.size() + 64;
         }
-        return known;
+        return reached ? &m_path : nullptr;
     }
 
 private:
+    static constexpr size_t kBudget = size_t{256} << 20;
+
     const FoundItemStore& m_store;
     uint16_t m_number;
     uint32_t m_root;
-    const std::string m_rootPath;
+    std::string m_path;
+    size_t m_keptBytes = 0;
     std::unordered_map<uint32_t, std::optional<std::string>> m_known;
 };
 

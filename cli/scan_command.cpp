@@ -123,6 +123,10 @@ bool ChooseSearchRange(const ScanOptions& options) {
         std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
         return false;
     }
+    if (theJob.rangeEnd > 0xFFFFFFFFull) {  // sector numbers of 32 bits, as Step 2(a) takes them
+        std::cerr << "vornix-cli: a search range ends at sector 4294967295 at most\n";
+        return false;
+    }
     if (theJob.fileSystemName == "NTFS") {
         std::cerr << "vornix-cli: the search for lost NTFS volumes is not available yet\n";
         return false;

@@ -60,10 +60,15 @@ private:
     const std::vector<uint32_t> m_none;
 };
 
+// The new candidate's number; -1 once the numbers a file system can carry
+// in the store (16 bits) are used up.
 int32_t AddCandidate(FoundItemStore& store, const FileSystemCandidate& candidate) {
+    if (store.fileSystemsEnumerated >= 0xFFFE) return -1;
     FoundItemStore::AddFileSystemCandidate(store.fileSystems, candidate);
     return ++store.fileSystemsEnumerated;
 }
+
+bool IsClusterSize(uint32_t sectors) { return sectors >= 1 && sectors <= 128 && (sectors & (sectors - 1)) == 0; }
 
 FileSystemCandidate FromBootHit(const FatBootHit& boot) {
     FileSystemCandidate c;
@@ -148,6 +153,9 @@ void MatchBootSectors(const std::vector<FatBootHit>& boots, FoundItemStore& stor
     GridIndex grids(hits);
     for (size_t b = 0; b < boots.size() && !progress.stopRequested; ++b) {
         const FatBootHit& boot = boots[b];
+        // A cluster size that is none of the eight gives a volume no scan can
+        // walk (and would index the hits once for every such value).
+        if (!IsClusterSize(boot.sectorsPerCluster)) continue;
         int32_t number = 0;
         for (uint32_t i : grids.On(boot.sectorsPerCluster, boot.cluster0Sector)) {
             DirectoryHit& hit = hits[i];
@@ -184,7 +192,10 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
             for (auto it = std::upper_bound(grid.begin(), grid.end(), k); it != grid.end() && *it < pair; ++it) {
                 if (static_cast<int64_t>(*it) > lastUnmarked) break;
                 uint64_t b = hits[*it].ownId, q = hits[*it].sector;
-                if (b > a && q > p && b < q && b < p && q > b * c) {
+                // Along one grid the hits come in sector order, so their
+                // clusters only grow: none after one at or past p can pair.
+                if (b >= p) break;
+                if (b > a && q > p && b < q && q > b * c) {
                     pair = *it;
                     size = c;
                     break;
@@ -199,6 +210,12 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
             candidate.sectorsPerCluster = size;
             candidate.cluster0Sector = static_cast<uint32_t>(p - a * size);
             int32_t number = AddCandidate(store, candidate);
+            if (number < 0) {
+                hits[k].mark = -1;
+                settle();
+                j = k + 1;
+                continue;
+            }
             hits[k].mark = hits[pair].mark = number;
             uint32_t largest = hits[pair].ownId;
             for (uint32_t i : grids.On(size, candidate.cluster0Sector)) {

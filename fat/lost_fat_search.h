@@ -7,9 +7,9 @@
 //      cluster grid (cluster0Sector + own cluster x sectors per cluster is
 //      where the directory was found); each boot sector that explains one
 //      becomes a candidate;
-//   3. phase 2: two directories left over that lie on one grid of 1 to 128
-//      sectors per cluster infer a candidate of that grid (its boot sector
-//      gone), and every directory left on the grid joins it.
+//   3. phase 2: a directory left over and a later one that lie on one grid
+//      of 1 to 128 sectors per cluster infer a candidate of that grid (its
+//      boot sector gone), and every directory left on the grid joins it.
 // The candidates go to the store's file-system list, numbered from 1; each
 // directory hit's mark is the number of its candidate (-1: none). The hits
 // are indexed by their grid, so that phases 1 and 2 stay near linear in the

@@ -124,6 +124,7 @@ struct FileSystemCandidate {
     uint32_t cluster0Sector = 0;
     uint32_t fat1Start = 0;
     uint32_t fat2Start = 0;
+    bool fatCopiesSought = false;   // Step 2(c) looked for an inferred one's FAT copies
 };
 
 class ScanProgress;

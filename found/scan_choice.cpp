@@ -179,6 +179,7 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
         WithMemoryGuard([&] {
             m_result = worker(*source, store, progress);
             if (kind != WorkerKind::FatQuick || m_result != ScanEnd::NothingFound) return;
+            if (progress.stopRequested || progress.Cancelled()) return;  // the user's Stop or Back comes first
             // Nothing found: the exhaustive scan of the volume goes on from here.
             progress.marqueeWanted = false;
             progress.SetValueCaption("Current Sector         :-");

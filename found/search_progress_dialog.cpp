@@ -278,7 +278,11 @@ bool SearchProgress::GoBack() {
     }
     m_closing = true;
     m_runner.Cancel();
-    theStore.ClearFoundItems();
+    // The scan of a file system a search found keeps the search's folders
+    // (they are all it has), so that Step 2(c) can choose again.
+    bool searchKept = theJob.lostFsSearch && theJob.lostFsSearchPasses == 1 && theJob.fileSystemName != "NTFS";
+    if (searchKept) theStore.ClearFoundFiles();
+    else theStore.ClearFoundItems();
     theJob.exhaustiveScan = 0;
     theJob.logLoaded = 0;
     return true;

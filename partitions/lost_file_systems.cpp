@@ -62,7 +62,8 @@ bool ShowCandidate(SectorSource& source, FoundItemStore& store, int number) {
     g.cluster0Sector = c.cluster0Sector;
     theJob.fileSystemName = platform::Utf16ToUtf8(c.fileSystemName);
     bool fat32 = theJob.fileSystemName == "FAT32";
-    if (c.fat1Start == 0) FindFatCopies(source, c, fat32);
+    if (c.fat1Start == 0 && !c.fatCopiesSought) FindFatCopies(source, c, fat32);
+    c.fatCopiesSought = true;
     g.fat1Start = c.fat1Start;
     g.fat2Start = c.fat2Start;
     g.reservedSectors = c.reservedSectors;

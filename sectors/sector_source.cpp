@@ -132,7 +132,8 @@ int SectorSource::Read(uint64_t startSector, uint32_t count, void* buffer) {
 // in one request: the device, or the one image part that holds them all;
 // -1 when no single handle does.
 int SectorSource::WholeHandle(uint64_t startSector, uint32_t count, uint64_t& offset) {
-    if (m_medium.rangeEnd != 0 && startSector > m_medium.rangeEnd) return -1;
+    // Only a stretch that Read would deliver whole: none of it past the range.
+    if (m_medium.rangeEnd != 0 && startSector + count > m_medium.rangeEnd + 1) return -1;
     offset = startSector * kSectorSize;
     switch (m_medium.kind) {
     case SourceMedium::Kind::Device: return DeviceHandle();

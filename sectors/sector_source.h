@@ -73,7 +73,8 @@ public:
     // returns 0.
     int Read(uint64_t startSector, uint32_t count, void* buffer);
     // Large reads for callers that can take a whole stretch at once: true
-    // when all `count` sectors arrived in one request. Otherwise nothing is
+    // when all `count` sectors arrived in one request (a stretch that runs
+    // past the range is refused: Read's pieces take it). Otherwise nothing is
     // asked, noted or promised about `buffer`, and the caller reads the
     // stretch again with Read in its usual pieces, so a bad sector is met
     // with the Bad Sectors rules as before. Devices and single image parts

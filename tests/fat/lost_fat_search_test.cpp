@@ -55,6 +55,16 @@ TEST_F(LostFatSearchTest, TwoDirectoriesOnOneGridInferAFileSystem) {
     EXPECT_EQ(store.fileSystems[0].fileSystemName, u"FAT32");
     EXPECT_EQ(store.directoryHits[2].mark, 1);
     EXPECT_EQ(store.directoryHits[3].mark, -1);  // on no grid with another
+
+    // Every sector a directory of the cluster before it: no pair, and each
+    // hit is given up at once.
+    store.fileSystems.clear();
+    store.fileSystemsEnumerated = 0;
+    store.directoryHits.clear();
+    for (uint32_t s = 100; s < 20100; ++s) store.directoryHits.push_back(Hit(s, s - 1));
+    InferFileSystems("FAT32", store, progress);
+    EXPECT_TRUE(store.fileSystems.empty());
+    EXPECT_EQ(store.directoryHits.back().mark, -1);
 }
 
 TEST_F(LostFatSearchTest, ABootSectorExplainsOnlyTheDirectoriesOnItsGrid) {
@@ -69,8 +79,12 @@ TEST_F(LostFatSearchTest, ABootSectorExplainsOnlyTheDirectoriesOnItsGrid) {
     lonely.cluster0Sector = 6100;
     lonely.endSector = 9000;
     store.directoryHits = {Hit(1100 + 4 * 5, 5), Hit(1100 + 4 * 9 + 1, 9), Hit(1100 + 4 * 7, 7), Hit(6000 + 4 * 5, 5)};
-    MatchBootSectors({boot, lonely}, store, progress);
-    ASSERT_EQ(store.fileSystems.size(), 1u);  // the second explains nothing
+    FatBootHit odd = boot;  // three sectors a cluster: no FAT volume has that
+    odd.bootSector = 900;
+    odd.sectorsPerCluster = 3;
+    odd.cluster0Sector = 1100 + 4 * 5 - 3 * 5;
+    MatchBootSectors({odd, boot, lonely}, store, progress);
+    ASSERT_EQ(store.fileSystems.size(), 1u);  // neither the odd one nor the last explains anything
     EXPECT_EQ(store.fileSystems[0].startSector, 1000u);
     EXPECT_EQ(store.fileSystems[0].endSector, 5000u);
     std::vector<int32_t> marks;

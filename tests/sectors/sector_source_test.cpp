@@ -255,6 +255,8 @@ TEST_F(DeviceReadTest, AWholeReadIsOneRequestAndLeavesFailuresToTheCaller) {
     EXPECT_TRUE(unread.empty());
     theJob.rangeEnd = 100;
     EXPECT_FALSE(SourceFor(0).ReadWhole(101, 1, buffer.data()));
+    EXPECT_FALSE(SourceFor(0).ReadWhole(90, 12, buffer.data()));  // it would run past the range
+    EXPECT_TRUE(SourceFor(0).ReadWhole(90, 11, buffer.data()));
 }
 
 // ----- the Windows 9x path over its disk library -----

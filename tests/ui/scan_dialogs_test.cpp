@@ -271,6 +271,29 @@ private slots:
         theJob.lostFsSearch = 0;
     }
 
+    void backWhileScanningAFoundFileSystemKeepsTheSearchsFolders() {
+        ChoosePartition(1);
+        theJob.lostFsSearch = 1;
+        theJob.lostFsSearchPasses = 1;  // Step 2(c) chose file system 1
+        theJob.selectedLabel = "File System 1 - FAT32";
+        FoundTimes none{};
+        theStore.AddFolder("Lost", u"", 'n', 0, kLostFolderId, 0, none, 1);
+        theStore.AddFolder("Dir2", u"", 'n', 0, 3, 0, none, 1);
+        HeldDisk held;
+        SearchProgress step;
+        step.runStep4 = [] { return false; };
+        QCOMPARE(step.Choice().kind, WorkerKind::FatLostSearch);
+        QVERIFY(QTest::qWaitFor([&] { return held.reads > HeldDisk::kFreeReads; }, 5000));
+        prompt->answers = {true};
+        prompt->beforeAnswer = [&] { held.gate.Open(); };
+        step.BackButton()->click();
+        QCOMPARE(step.result(), int(QDialog::Rejected));
+        QCOMPARE(theStore.Folders().size(), size_t{2});  // Step 2(c) can choose again
+        QCOMPARE(theStore.fileCount.load(), 0);
+        theJob.lostFsSearch = 0;
+        theStore.ClearFoundItems();
+    }
+
     void stopDuringAQuickScanGoesOnWithWhatWasFound() {
         ChoosePartition(2);
         HeldDisk held;
