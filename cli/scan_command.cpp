@@ -59,16 +59,21 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
 
 namespace {
 
-// A partition of the table, through Step 2's Next.
-bool ChoosePartition(const ScanOptions& options) {
+// Partition --partition of the source's table; nullptr, said on stderr, when there is none.
+const PartitionEntry* PartitionOf(const ScanOptions& options) {
     SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
     const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
-    if (options.partition > table.count) {
-        std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
-                  << " (see vornix-cli partitions)\n";
-        return false;
-    }
-    const PartitionEntry& entry = table.entries[static_cast<size_t>(options.partition - 1)];
+    if (options.partition <= table.count) return &table.entries[static_cast<size_t>(options.partition - 1)];
+    std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
+              << " (see vornix-cli partitions)\n";
+    return nullptr;
+}
+
+// A partition of the table, through Step 2's Next.
+bool ChoosePartition(const ScanOptions& options) {
+    const PartitionEntry* found = PartitionOf(options);
+    if (!found) return false;
+    const PartitionEntry& entry = *found;
     theJob.selectedPartition = options.partition - 1;
     theJob.selectedLabel = PartitionLabel(options.partition, entry.fileSystemName);
     Step2Choice choice;
@@ -103,17 +108,11 @@ bool ChooseRange(const ScanOptions& options) {
 // The range and file system of a search: the partition's, or those given.
 bool ChooseSearchRange(const ScanOptions& options) {
     if (options.partition) {
-        SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
-        const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
-        if (options.partition > table.count) {
-            std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
-                      << " (see vornix-cli partitions)\n";
-            return false;
-        }
-        const PartitionEntry& entry = table.entries[static_cast<size_t>(options.partition - 1)];
-        theJob.rangeStart = entry.startSector;
-        theJob.rangeEnd = entry.endSector;
-        theJob.fileSystemName = options.fileSystem.empty() ? entry.fileSystemName : options.fileSystem;
+        const PartitionEntry* entry = PartitionOf(options);
+        if (!entry) return false;
+        theJob.rangeStart = entry->startSector;
+        theJob.rangeEnd = entry->endSector;
+        theJob.fileSystemName = options.fileSystem.empty() ? entry->fileSystemName : options.fileSystem;
     } else {
         theJob.rangeStart = options.range[0];
         theJob.rangeEnd = options.range[1];

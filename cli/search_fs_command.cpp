@@ -50,7 +50,8 @@ void AddSearchFsCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
         ->required();
     CLI::Option* partition = command->add_option("--partition", options->partition, "the range of the Nth partition")
                                  ->check(CLI::Range(1, kMaxPartitions));
-    CLI::Option* range = command->add_option("--range", options->range, "the first sector and the first sector after the range")
+    CLI::Option* range = command->add_option("--range", options->range,
+                                             "the first sector and the first sector after the range")
                              ->expected(2)
                              ->type_name("FIRST END");
     command->add_option("--fs", options->fileSystem, "the file system searched for (default: the partition's)")

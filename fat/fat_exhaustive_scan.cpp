@@ -13,7 +13,9 @@ namespace {
 
 bool IsFat(const std::string& name) { return name == "FAT12" || name == "FAT16" || name == "FAT32"; }
 
-int Percent(uint64_t part, uint64_t whole) { return whole == 0 ? 100 : static_cast<int>(std::min<uint64_t>(part * 100 / whole, 100)); }
+int Percent(uint64_t part, uint64_t whole) {
+    return whole == 0 ? 100 : static_cast<int>(std::min<uint64_t>(part * 100 / whole, 100));
+}
 
 // The first sector of a directory cluster: "." naming the cluster itself,
 // then "..", whose first cluster is the parent. The times are those of ".".

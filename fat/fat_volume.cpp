@@ -180,7 +180,8 @@ bool FatTable::Entry(uint32_t cluster, uint32_t& next) {
 uint32_t LastCluster(const VolumeGeometry& g) {
     bool fat32 = g.fileSystemName == "FAT32", fat12 = g.fileSystemName == "FAT12";
     // A table of unknown size (an inferred volume) bounds nothing.
-    uint64_t entries = g.sectorsPerFat == 0 ? UINT64_MAX : uint64_t{g.sectorsPerFat} * kSectorSize * 8 / (fat32 ? 32 : fat12 ? 12 : 16);
+    uint64_t bits = fat32 ? 32 : fat12 ? 12 : 16;
+    uint64_t entries = g.sectorsPerFat == 0 ? UINT64_MAX : uint64_t{g.sectorsPerFat} * kSectorSize * 8 / bits;
     // From 0x?FF7 up the values are marks (bad cluster, end of chain), not clusters.
     uint64_t last = std::min<uint64_t>(entries, fat32 ? 0x0FFFFFF7 : fat12 ? 0xFF7 : 0xFFF7);
     last = last < 3 ? 1 : last - 1;

@@ -5,6 +5,7 @@
 #include "app/recovery_job.h"
 #include "fat/fat_volume.h"
 #include "platform/device_paths.h"
+#include "support/fat_listing.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
 
@@ -13,54 +14,27 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
-#include <sstream>
-#include <tuple>
 
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(VORNIX_FIXTURE_DIR) + "/" + name; }
-std::string SourceFile(const std::string& name) { return std::string(VORNIX_FIXTURE_SOURCE_DIR) + "/" + name; }
 
-struct Row {
-    std::string kind, deleted, path, size;
-    bool operator<(const Row& o) const {
-        return std::tie(kind, deleted, path, size) < std::tie(o.kind, o.deleted, o.path, o.size);
+// A listing row with the first component of its path cut off; nothing for
+// a row at the top.
+std::multiset<std::string> BelowTop(const std::multiset<std::string>& rows) {
+    std::multiset<std::string> inside;
+    for (const std::string& row : rows) {
+        size_t path = row.find('\t', row.find('\t') + 1) + 1;
+        size_t slash = row.find('/', path), tab = row.find('\t', path);
+        if (slash < tab) inside.insert(row.substr(0, path) + row.substr(slash + 1));
     }
-    bool operator==(const Row& o) const { return !(*this < o) && !(o < *this); }
-};
-
-// The rows of the fixture's listing ("kind<TAB>deleted<TAB>path<TAB>size").
-std::multiset<Row> Expected(const std::string& image) {
-    std::ifstream in(SourceFile(image + ".expected"));
-    std::multiset<Row> rows;
-    for (std::string line; std::getline(in, line);) {
-        std::stringstream fields(line);
-        Row r;
-        if (std::getline(fields, r.kind, '\t') && std::getline(fields, r.deleted, '\t') &&
-            std::getline(fields, r.path, '\t') && std::getline(fields, r.size, '\t'))
-            rows.insert(r);
-    }
-    return rows;
+    return inside;
 }
 
-std::multiset<Row> Listing(const FoundItemStore& store) {
-    auto pathOf = [&](uint32_t parent, std::string path) {
-        for (int depth = 0; parent != 0 && depth < 64; ++depth) {
-            int64_t index = store.FindFolder(parent, 0);
-            if (index < 0) return "?/" + path;
-            const FoundFolder& f = store.Folders()[static_cast<size_t>(index)];
-            path = DisplayName(f.shortName, f.longName) + "/" + path;
-            parent = f.parentId;
-        }
-        return path;
-    };
-    std::multiset<Row> rows;
-    for (const FoundFolder& f : store.Folders())
-        rows.insert({"folder", std::string(1, f.deleted), pathOf(f.parentId, DisplayName(f.shortName, f.longName)), "0"});
-    for (const FoundFile& f : store.Files())
-        rows.insert({"file", std::string(1, f.deleted), pathOf(f.parentId, DisplayName(f.shortName, f.longName)),
-                     std::to_string(f.size)});
-    return rows;
+// The path of a listing row.
+std::string PathOf(const std::string& row) {
+    size_t path = row.find('\t', row.find('\t') + 1) + 1;
+    return row.substr(path, row.find('\t', path) - path);
 }
 
 class FatExhaustiveTest : public ::testing::Test {
@@ -108,9 +82,9 @@ TEST_F(FatExhaustiveTest, AWholeVolumeListsWhatTheQuickScanDoesUnderItsNames) {
         Prepare(image, fileSystem);
         ASSERT_EQ(Scan(), ScanEnd::Found) << image;
         EXPECT_TRUE(progress.finishedToStep4);
-        std::multiset<Row> expected = Expected(image);
-        expected.insert({"folder", "n", "Lost", "0"});
-        EXPECT_EQ(Listing(store), expected) << image;
+        std::multiset<std::string> expected = ExpectedListing(image);
+        expected.insert("folder\tn\tLost\t0");
+        EXPECT_EQ(FatListing(store), expected) << image;
     }
 }
 
@@ -125,22 +99,13 @@ TEST_F(FatExhaustiveTest, ALostRootLeavesItsFoldersNumberedWithEverythingInsideT
     ASSERT_EQ(Scan(), ScanEnd::Found);
     // Below the root the names come from the folders' own entries; the top
     // folders keep "Dir" and their number, in the order of their clusters.
-    auto belowTop = [](const std::multiset<Row>& rows) {
-        std::multiset<Row> inside;
-        for (Row r : rows) {
-            size_t slash = r.path.find('/');
-            if (slash == std::string::npos) continue;
-            r.path = r.path.substr(slash + 1);
-            inside.insert(r);
-        }
-        return inside;
-    };
-    std::multiset<Row> listed = Listing(store);
-    EXPECT_EQ(belowTop(listed), belowTop(Expected("fat32.img")));
+    std::multiset<std::string> listed = FatListing(store);
+    EXPECT_EQ(BelowTop(listed), BelowTop(ExpectedListing("fat32.img")));
     std::regex numbered("Dir[0-9]+");
-    for (const Row& r : listed) {
-        bool top = r.path.find('/') == std::string::npos;
-        EXPECT_TRUE(!top || r.path == "Lost" || std::regex_match(r.path, numbered)) << r.path;
+    for (const std::string& row : listed) {
+        std::string item = PathOf(row);
+        bool top = item.find('/') == std::string::npos;
+        EXPECT_TRUE(!top || item == "Lost" || std::regex_match(item, numbered)) << item;
     }
 }
 

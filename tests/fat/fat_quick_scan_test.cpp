@@ -9,6 +9,7 @@
 #include "platform/device_paths.h"
 #include "platform/text_codec.h"
 #include "sectors/sector_source.h"
+#include "support/fat_listing.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
 
@@ -21,38 +22,9 @@
 namespace {
 
 std::string Fixture(const std::string& name) { return std::string(VORNIX_FIXTURE_DIR) + "/" + name; }
-std::string Source(const std::string& name) { return std::string(VORNIX_FIXTURE_SOURCE_DIR) + "/" + name; }
 
-// "kind<TAB>deleted<TAB>path<TAB>size" of every item the store holds, with
-// the path built from the parent ids.
-std::multiset<std::string> Listing(const FoundItemStore& store) {
-    std::multiset<std::string> rows;
-    auto pathOf = [&](uint32_t parent, const std::string& name) {
-        std::string path = name;
-        for (int depth = 0; parent != 0 && depth < 64; ++depth) {
-            int64_t index = store.FindFolder(parent, 0);
-            if (index < 0) return "?/" + path;
-            const FoundFolder& f = store.Folders()[static_cast<size_t>(index)];
-            path = DisplayName(f.shortName, f.longName) + "/" + path;
-            parent = f.parentId;
-        }
-        return path;
-    };
-    for (const FoundFolder& f : store.Folders())
-        rows.insert(std::string("folder\t") + f.deleted + "\t" + pathOf(f.parentId, DisplayName(f.shortName, f.longName)) + "\t0");
-    for (const FoundFile& f : store.Files())
-        rows.insert(std::string("file\t") + f.deleted + "\t" + pathOf(f.parentId, DisplayName(f.shortName, f.longName)) +
-                    "\t" + std::to_string(f.size));
-    return rows;
-}
-
-std::multiset<std::string> Expected(const std::string& image) {
-    std::ifstream in(Source(image + ".expected"));
-    std::multiset<std::string> rows;
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) rows.insert(line);
-    return rows;
-}
+std::multiset<std::string> Listing(const FoundItemStore& store) { return FatListing(store); }
+std::multiset<std::string> Expected(const std::string& image) { return ExpectedListing(image); }
 
 class FatFixtureTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {
 protected:

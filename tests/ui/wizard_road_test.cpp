@@ -128,6 +128,24 @@ void ScanToStep4(User& user, const QString& partition) {
               "Step 4: the hint");
 }
 
+// Step 4: Root ticked (once the tree is there), Save, the destination, the result.
+void SaveEverythingTo(User& user, const std::string& destination) {
+    user.Then([] {
+                  QTreeWidget* folders = Named<QTreeWidget>("Folders");
+                  return folders && folders->isEnabled() && ButtonNamed("Save");
+              },
+              [] { Named<QTreeWidget>("Folders")->topLevelItem(0)->setCheckState(0, Qt::Checked); },
+              "Step 4: tick Root");
+    user.Then([] { return ButtonNamed("Save"); }, [] { Press("Save"); }, "Step 4: Save");
+    user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
+              [destination] {
+                  Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
+                  Press("OK");
+              },
+              "destination");
+    user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); }, "the result");
+}
+
 void BackToTheFrontPage(User& user) {
     user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
               "Step 4: Back");
@@ -155,21 +173,7 @@ private slots:
 
         User user;
         ScanToStep4(user, "Partition - 2 ( NTFS )");
-        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Save"); },
-                  [] {
-                      QTreeWidgetItem* root = Named<QTreeWidget>("Folders")->topLevelItem(0);
-                      root->setCheckState(0, Qt::Checked);
-                  },
-                  "Step 4: tick Root");
-        user.Then([] { return ButtonNamed("Save"); }, [] { Press("Save"); }, "Step 4: Save");
-        user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
-                  [destination] {
-                      Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
-                      Press("OK");
-                  },
-                  "destination");
-        user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); },
-                  "the result");
+        SaveEverythingTo(user, destination);
         user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Help"); }, [] { Press("Help"); },
                   "Step 4: Help");
         user.Then([] { return OpenHelp()->isVisible(); }, [] { OpenHelp()->close(); }, "Help: close");
@@ -213,7 +217,10 @@ private slots:
                   "Step 1: Disk0");
         user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
                   "Step 1: Next");
-        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions") && ButtonNamed("Search Exhaustive"); },
+        user.Then([] {
+                      return ButtonNamed("Next") && Named<QTreeWidget>("Partitions") &&
+                             ButtonNamed("Search Exhaustive");
+                  },
                   [] { Press("Next"); }, "Step 2: the whole disk, Search Exhaustive ticked");
         user.Then([] { return Named<QComboBox>("File System") && ButtonNamed("Next"); },
                   [] {
@@ -221,19 +228,11 @@ private slots:
                       Press("Next");
                   },
                   "Step 2(a): FAT32");
-        user.Then([] { return ItemOf(Named<QTreeWidget>("File Systems"), "File System 1 - FAT32") && ButtonNamed("Next"); },
-                  [] { Press("Next"); }, "Step 2(c): the lost FAT32");
-        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Save") && Named<QTreeWidget>("Folders")->isEnabled(); },
-                  [] { Named<QTreeWidget>("Folders")->topLevelItem(0)->setCheckState(0, Qt::Checked); },
-                  "Step 4: tick Root");
-        user.Then([] { return ButtonNamed("Save"); }, [] { Press("Save"); }, "Step 4: Save");
-        user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
-                  [destination] {
-                      Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
-                      Press("OK");
+        user.Then([] {
+                      return ItemOf(Named<QTreeWidget>("File Systems"), "File System 1 - FAT32") && ButtonNamed("Next");
                   },
-                  "destination");
-        user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); }, "the result");
+                  [] { Press("Next"); }, "Step 2(c): the lost FAT32");
+        SaveEverythingTo(user, destination);
         user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
                   "Step 4: Back");
         user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
