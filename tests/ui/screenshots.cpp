@@ -14,6 +14,8 @@
 #include "fat/fat_quick_scan.h"
 #include "sectors/sector_source.h"
 #include "found/file_display_dialog.h"
+#include "partitions/exhaustive_partition_info_dialog.h"
+#include "partitions/partition_range_dialog.h"
 #include "wait_for_tree.h"
 #include "wizard/menu_bar.h"
 #include "found/search_progress_dialog.h"
@@ -92,6 +94,28 @@ int main(int argc, char** argv) {
             for (const PanelRow& row : step2.View().rows) choice.values.push_back(row.value);
             Step2Next(choice);  // what Next does
         }
+    }
+    // Step 2(a) on the whole disk, and Step 2(c) with what a search found.
+    {
+        theJob.fileSystemName = "UNKNOWN";
+        theJob.rangeStart = 63;
+        theJob.rangeEnd = 133120;
+        PartitionRange step2a;
+        Shoot(folder, "step2a_range", step2a);
+        FileSystemCandidate found;
+        found.fileSystemName = u"FAT32";
+        found.sectorsPerCluster = 1;
+        found.startSector = 2048;
+        found.endSector = 83968;
+        found.cluster0Sector = 2048 + 32 + 2 * 630 - 2;
+        found.fat1Start = 2048 + 32;
+        found.fat2Start = 2048 + 32 + 630;
+        theStore.fileSystems = {found, found};
+        theStore.fileSystems[1].fileSystemName = u"FAT16";
+        ExhaustivePartitionInfo step2c;
+        Shoot(folder, "step2c_found", step2c);
+        theStore.fileSystems.clear();
+        theJob.fileSystemName.clear();
     }
     // Step 3 during the NTFS quick scan, held after a few records.
     {
