@@ -116,6 +116,24 @@ bool IsAcceptableName(const std::u16string& name) {
     return true;
 }
 
+bool ReadDotEntries(const uint8_t* bytes, DotEntries& dots) {
+    ByteView sector(bytes, kSectorSize);
+    if (!(sector.u8(0) == '.' && sector.u8(1) == ' ' && sector.u8(32) == '.' && sector.u8(33) == '.' &&
+          sector.u8(34) == ' '))
+        return false;
+    auto firstCluster = [&](size_t entry) {
+        return uint32_t{sector.u16(entry + 0x14)} << 16 | sector.u16(entry + 0x1A);
+    };
+    dots.ownCluster = firstCluster(0);
+    dots.parentCluster = firstCluster(kDirEntrySize);
+    dots.writeTime = sector.u16(0x16);
+    dots.writeDate = sector.u16(0x18);
+    dots.createTime = sector.u16(0x0E);
+    dots.createDate = sector.u16(0x10);
+    dots.accessDate = sector.u16(0x12);
+    return true;
+}
+
 uint32_t SectorBeforeOnDisk(uint32_t sector) { return sector == 0 ? 0 : sector - 1; }
 
 bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sectorData, size_t index, uint32_t sectorNumber,

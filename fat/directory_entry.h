@@ -52,6 +52,17 @@ uint32_t SectorBeforeOnDisk(uint32_t sector);
 bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sector, size_t index, uint32_t sectorNumber,
                           const SectorBefore& before, FirstCluster mode, DirectoryEntry& entry);
 
+// The first sector of a directory begins with its "." entry (the directory
+// itself) and its ".." entry (its parent; 0 for the root); the times are
+// those of ".". First clusters are taken whole (high half x 65536 + low).
+struct DotEntries {
+    uint32_t ownCluster = 0;
+    uint32_t parentCluster = 0;
+    uint16_t writeDate = 0, writeTime = 0, createDate = 0, createTime = 0, accessDate = 0;
+};
+// False when the 512-byte `sector` does not begin so.
+bool ReadDotEntries(const uint8_t* sector, DotEntries& dots);
+
 // Refuses control characters U+0001-U+001F and " \ / ? * < > |.
 bool IsAcceptableName(const std::u16string& name);
 

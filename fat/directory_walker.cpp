@@ -47,8 +47,8 @@ bool DirectoryWalker::Chain(const std::vector<uint32_t>& clusters, uint32_t pare
 
 bool DirectoryWalker::HoldsDirectory(uint32_t cluster) {
     m_source.Read(ClusterSector(m_geometry, cluster), m_pieces.sectorsPerPiece, m_buffer.data());
-    const uint8_t* e = m_buffer.data();
-    return e[0] == '.' && e[1] == ' ' && e[32] == '.' && e[33] == '.' && e[34] == ' ';
+    DotEntries dots;
+    return ReadDotEntries(m_buffer.data(), dots);
 }
 
 bool DirectoryWalker::SectorEntries(const uint8_t* sector, uint32_t sectorNumber, const SectorBefore& before,

@@ -3,7 +3,6 @@
 #include "app/recovery_job.h"
 #include "fat/directory_walker.h"
 #include "fat/fat_volume.h"
-#include "sectors/byte_view.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -11,24 +10,6 @@
 
 namespace {
 
-bool IsFat(const std::string& name) { return name == "FAT12" || name == "FAT16" || name == "FAT32"; }
-
-int Percent(uint64_t part, uint64_t whole) {
-    return whole == 0 ? 100 : static_cast<int>(std::min<uint64_t>(part * 100 / whole, 100));
-}
-
-// The first sector of a directory cluster: "." naming the cluster itself,
-// then "..", whose first cluster is the parent. The times are those of ".".
-bool IsDirectoryStart(ByteView sector, uint32_t cluster, uint32_t& parent, FoundTimes& times) {
-    if (!(sector.u8(0) == '.' && sector.u8(1) == ' ' && sector.u8(32) == '.' && sector.u8(33) == '.' &&
-          sector.u8(34) == ' '))
-        return false;
-    auto firstCluster = [&](size_t entry) { return uint32_t{sector.u16(entry + 0x14)} << 16 | sector.u16(entry + 0x1A); };
-    if (firstCluster(0) != cluster) return false;
-    parent = firstCluster(32);
-    times = {sector.u16(0x18), sector.u16(0x16), sector.u16(0x10), sector.u16(0x0E), sector.u16(0x12), 0};
-    return true;
-}
 
 // Step 1/5: the first sector of every cluster of the range, read in large
 // pieces (a piece that does not arrive whole is read sector by sector).
@@ -49,13 +30,14 @@ bool SearchDirectories(SectorSource& source, FoundItemStore& store, ScanProgress
             if (!progress.SafePoint()) return false;
             uint8_t* at = piece.data() + k * spc * kSectorSize;
             if (!whole) source.Read(s, 1, at);
-            uint32_t parent = 0;
-            FoundTimes times{};
-            if (IsDirectoryStart(ByteView(at, kSectorSize), cluster, parent, times)) {
+            // A directory whose "." names this very cluster (not a copy or stale data).
+            DotEntries dots;
+            if (ReadDotEntries(at, dots) && dots.ownCluster == cluster) {
+                FoundTimes times{dots.writeDate, dots.writeTime, dots.createDate, dots.createTime, dots.accessDate, 0};
                 std::string name = "Dir" + std::to_string(store.folderCount.load());
-                store.AddFolder(name, u"", 'n', parent, cluster, 0, times, 0);
+                store.AddFolder(name, u"", 'n', dots.parentCluster, cluster, 0, times, 0);
             }
-            progress.progressValue = Percent(s, end);
+            progress.progressValue = ProgressPercent(s, end);
             UpdateScanProgress(progress, s, store.folderCount, store.fileCount, "", counter, 'e');
         }
     }
@@ -98,7 +80,7 @@ public:
             if (chosen && folder.ownId >= 2 && folder.ownId <= last && m_walker.HoldsDirectory(folder.ownId) &&
                 !m_walker.Chain(ChainOf(folder.ownId, folder.deleted == 'y'), folder.ownId, folder.deleted, true))
                 return false;
-            m_progress.progressValue = Percent(i + 1, count);
+            m_progress.progressValue = ProgressPercent(i + 1, count);
         }
         return true;
     }
@@ -143,7 +125,7 @@ private:
 ScanEnd RunFatExhaustiveScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress) {
     bool lostSearch = theJob.lostFsSearch != 0;
     if (!IsWalkableGeometry(theJob.jobGeometry) || !IsWalkableGeometry(theJob.workerGeometry) ||
-        !IsFat(theJob.workerGeometry.fileSystemName)) {
+        !IsFatName(theJob.workerGeometry.fileSystemName)) {
         // A cluster grid of 0 or an odd number of sectors cannot be searched.
         progress.SetStatus("The volume's sectors per cluster cannot be searched. Go back and choose another range.");
         return ScanEnd::NothingFound;

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool IsFat(const std::string& name) { return name == "FAT12" || name == "FAT16" || name == "FAT32"; }
-
 // Cross-linked directories (damage): a chain that runs into a cluster a live
 // directory was read from, or into another live folder's first cluster, ends
 // there. Every directory cluster is then read once, however the chains
@@ -41,7 +39,7 @@ ScanEnd RunFatQuickScan(SectorSource& source, FoundItemStore& store, ScanProgres
     store.fileCount = 0;
     const VolumeGeometry& g = theJob.workerGeometry;
 
-    if (IsWalkableGeometry(g) && IsFat(g.fileSystemName)) {
+    if (IsWalkableGeometry(g) && IsFatName(g.fileSystemName)) {
         int counter = 0;
         DirectoryWalker walker(source, progress, g, [&](const DirectoryEntry& e, uint32_t parentId, char deleted) {
             FoundTimes times{e.writeDate, e.writeTime, e.createDate, e.createTime, e.accessDate, 0};

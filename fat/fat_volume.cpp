@@ -29,7 +29,6 @@ bool ReadSector(SectorSource& source, uint64_t sector, Sector& buffer) {
 
 bool HasSignature(const Sector& sector) { return sector[510] == 0x55 && sector[511] == 0xAA; }
 
-bool IsPowerOfTwoUpTo128(uint32_t value) { return value >= 1 && value <= 128 && (value & (value - 1)) == 0; }
 
 // The first byte of the second FAT copy must be the hard-disk media byte;
 // for FAT12, whose volumes are floppies as often as not, any media byte
@@ -48,7 +47,7 @@ int ValidateFat16(SectorSource& source, uint64_t start, bool fat12) {
     uint32_t s = static_cast<uint32_t>(start);
     uint32_t reserved = view.u16(kReservedSectors), spf = view.u16(kSectorsPerFat16);
     uint32_t spc = view.u8(kSectorsPerCluster), rootEntries = view.u16(kRootEntries);
-    if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf, fat12)) return 0;
+    if (!IsClusterSize(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf, fat12)) return 0;
     VolumeGeometry& g = theJob.jobGeometry;
     g.sectorsPerFat = spf;
     g.sectorsPerCluster = spc;
@@ -79,10 +78,10 @@ int ValidateFat32(SectorSource& source, uint64_t start) {
     };
     uint32_t reserved = 0, spf = 0, spc = 0;
     take(boot, reserved, spf, spc);
-    if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf)) {
+    if (!IsClusterSize(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf)) {
         ReadSector(source, s + kBackupBootOffset, boot);
         take(boot, reserved, spf, spc);
-        if (!IsPowerOfTwoUpTo128(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf)) return 0;
+        if (!IsClusterSize(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf)) return 0;
     }
     g.sectorsPerFat = spf;
     g.sectorsPerCluster = spc;
@@ -137,8 +136,12 @@ int ValidateFatBootSector(SectorSource& source, const std::string& fileSystemNam
     return ValidateFat16(source, startSector, fileSystemName == "FAT12");
 }
 
+bool IsClusterSize(uint32_t sectors) { return sectors >= 1 && sectors <= 128 && (sectors & (sectors - 1)) == 0; }
+
+bool IsFatName(const std::string& name) { return name == "FAT12" || name == "FAT16" || name == "FAT32"; }
+
 bool IsWalkableGeometry(const VolumeGeometry& g) {
-    return IsPowerOfTwoUpTo128(g.sectorsPerCluster) && g.fat1Start != 0;
+    return IsClusterSize(g.sectorsPerCluster) && g.fat1Start != 0;
 }
 
 uint32_t ClusterSector(const VolumeGeometry& g, uint32_t cluster) {

@@ -31,6 +31,11 @@
 // rule (their layout is the same), with any media byte.
 int ValidateFatBootSector(SectorSource& source, const std::string& fileSystemName, uint64_t startSector);
 
+// A FAT cluster size: a power of two from 1 to 128 sectors.
+bool IsClusterSize(uint32_t sectors);
+// "FAT12", "FAT16" or "FAT32".
+bool IsFatName(const std::string& name);
+
 // The geometry can be walked: sectors per cluster is a power of two from 1
 // to 128, and the first FAT starts somewhere.
 bool IsWalkableGeometry(const VolumeGeometry& geometry);

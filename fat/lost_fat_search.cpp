@@ -2,6 +2,8 @@
 
 #include "app/recovery_job.h"
 #include "fat/fat_exhaustive_scan.h"
+#include "fat/directory_entry.h"
+#include "fat/fat_volume.h"
 #include "platform/text_codec.h"
 #include "sectors/byte_view.h"
 
@@ -13,24 +15,15 @@ namespace {
 
 constexpr uint32_t kClusterSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
 
-int Percent(uint64_t part, uint64_t whole) {
-    return whole == 0 ? 100 : static_cast<int>(std::min<uint64_t>(part * 100 / whole, 100));
-}
-
-// The first cluster of the directory entry at `entry` (high half x 65536 + low half).
-uint32_t FirstCluster(ByteView sector, size_t entry) {
-    return uint32_t{sector.u16(entry + 0x14)} << 16 | sector.u16(entry + 0x1A);
-}
 
 // A sector that begins with a directory's "." and ".." entries.
 bool ReadDirectoryHit(ByteView sector, uint32_t at, DirectoryHit& hit) {
-    if (!(sector.u8(0) == '.' && sector.u8(1) == ' ' && sector.u8(32) == '.' && sector.u8(33) == '.' &&
-          sector.u8(34) == ' '))
-        return false;
+    DotEntries dots;
+    if (!ReadDotEntries(sector.data(), dots)) return false;
     hit = DirectoryHit();
-    hit.times = {sector.u16(0x18), sector.u16(0x16), sector.u16(0x10), sector.u16(0x0E), sector.u16(0x12), 0};
-    hit.parentId = FirstCluster(sector, 32);
-    hit.ownId = FirstCluster(sector, 0);
+    hit.times = {dots.writeDate, dots.writeTime, dots.createDate, dots.createTime, dots.accessDate, 0};
+    hit.parentId = dots.parentCluster;
+    hit.ownId = dots.ownCluster;
     hit.sector = at;
     return true;
 }
@@ -67,8 +60,6 @@ int32_t AddCandidate(FoundItemStore& store, const FileSystemCandidate& candidate
     FoundItemStore::AddFileSystemCandidate(store.fileSystems, candidate);
     return ++store.fileSystemsEnumerated;
 }
-
-bool IsClusterSize(uint32_t sectors) { return sectors >= 1 && sectors <= 128 && (sectors & (sectors - 1)) == 0; }
 
 FileSystemCandidate FromBootHit(const FatBootHit& boot) {
     FileSystemCandidate c;
@@ -117,7 +108,7 @@ bool ReadRange(SectorSource& source, FoundItemStore& store, std::vector<FatBootH
             UpdateScanProgress(progress, at, static_cast<int32_t>(store.directoryHits.size()), 0, "", counter, 'e');
         }
         s += n;
-        progress.progressValue = Percent(s, end);
+        progress.progressValue = ProgressPercent(s, end);
     }
     return true;
 }
@@ -163,7 +154,7 @@ void MatchBootSectors(const std::vector<FatBootHit>& boots, FoundItemStore& stor
             if (number == 0) number = AddCandidate(store, FromBootHit(boot));
             hit.mark = number;
         }
-        progress.progressValue = Percent(b + 1, boots.size());
+        progress.progressValue = ProgressPercent(b + 1, boots.size());
     }
 }
 
@@ -227,7 +218,7 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
         }
         settle();
         j = k + 1;
-        progress.progressValue = Percent(j, count);
+        progress.progressValue = ProgressPercent(j, count);
     }
 }
 

@@ -26,9 +26,6 @@ void SetNames(Record& record, const std::string& name8, const std::u16string& na
     record.longName = name8.empty() ? name16 : std::u16string();
 }
 
-int Percent(size_t done, size_t total) {
-    return total == 0 ? 100 : static_cast<int>(std::min<size_t>(done * 100 / total, 100));
-}
 
 }  // namespace
 
@@ -195,7 +192,7 @@ void FoundItemStore::TransferHits(int32_t chosen, const std::string& fileSystemT
         AddFolder(name8, ntfs ? hit.name : std::u16string(), hit.deleted, hit.parentId, hit.ownId, hit.sector,
                   hit.times, static_cast<uint16_t>(hit.mark));
         UpdateScanProgress(progress, totalSize, folderCount, fileCount, DisplayName(name8, hit.name), counter, 'c');
-        progress.progressValue = Percent(done, total);
+        progress.progressValue = ProgressPercent(done, total);
     }
     directoryHits.erase(directoryHits.begin(), directoryHits.begin() + static_cast<std::ptrdiff_t>(moved));
     if (ntfs) {
@@ -207,7 +204,7 @@ void FoundItemStore::TransferHits(int32_t chosen, const std::string& fileSystemT
                     hit.parentId, hit.ownId, hit.sector, hit.times);
             totalSize += hit.size;
             UpdateScanProgress(progress, totalSize, folderCount, fileCount, DisplayName("", hit.name), counter, 'c');
-            progress.progressValue = Percent(++done, total);
+            progress.progressValue = ProgressPercent(++done, total);
         }
         mftFileHits.erase(mftFileHits.begin(), mftFileHits.begin() + static_cast<std::ptrdiff_t>(filesMoved));
     }
@@ -226,7 +223,7 @@ void FoundItemStore::AdoptOrphans(int32_t chosen, uint32_t rootId, ScanProgress&
             folder.parentId = kLostFolderId;
             moved = true;
         }
-        progress.progressValue = Percent(i + 1, count);
+        progress.progressValue = ProgressPercent(i + 1, count);
     }
     if (moved) {
         // Many orphans may leave one parent: index the children afresh, once.

@@ -5,6 +5,7 @@
 #include "app/report.h"
 #include "fat/fat_exhaustive_scan.h"
 #include "fat/fat_quick_scan.h"
+#include "fat/fat_volume.h"
 #include "fat/lost_fat_search.h"
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
@@ -20,8 +21,6 @@ const char kSearchText[] =
     "Vornix is  now  searching  for lost partitions/ file systems. After finishing  it   will   list  you   the  "
     "lost partitions/ file systems.  Click  Next and proceed to Step 2C.";
 const char kScanText[] = "Vornix is now searching for files and folders. After finishing it will switch on to Step 4.";
-
-bool IsFat(const std::string& name) { return name == "FAT12" || name == "FAT16" || name == "FAT32"; }
 
 WorkerChoice FatChoice(bool search, bool exhaustive, bool fromLog, int passes) {
     WorkerChoice c;
@@ -80,7 +79,7 @@ WorkerChoice ChooseWorker() {
     bool search = theJob.lostFsSearch, exhaustive = theJob.exhaustiveScan, fromLog = theJob.logLoaded;
     int passes = theJob.lostFsSearchPasses;
     bool firstSearch = search && passes == 0;
-    if (IsFat(theJob.fileSystemName)) c = FatChoice(search, exhaustive, fromLog, passes);
+    if (IsFatName(theJob.fileSystemName)) c = FatChoice(search, exhaustive, fromLog, passes);
     else if (theJob.fileSystemName == "NTFS") c = NtfsChoice(search, exhaustive, fromLog, passes);
     else return c;
     c.modeText = firstSearch ? kSearchText : kScanText;

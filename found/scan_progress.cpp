@@ -43,6 +43,10 @@ void ScanProgress::HideValues() {
     ++m_values.version;
 }
 
+int ProgressPercent(uint64_t part, uint64_t whole) {
+    return whole == 0 ? 100 : static_cast<int>(std::min<uint64_t>(part * 100 / whole, 100));
+}
+
 std::string FormatScanSize(uint64_t bytes) {
     char text[48];
     if (bytes <= 0x40000000ull) std::snprintf(text, sizeof text, "%.3f MB", bytes / 1048576.0);

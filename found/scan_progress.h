@@ -79,6 +79,9 @@ enum class ScanEnd {
 // takes over.
 ScanEnd EndQuickScan(int32_t itemsFound, ScanProgress& progress);
 
+// The share of `part` in `whole` for the progress bar: 0..100 (100 for an empty whole).
+int ProgressPercent(uint64_t part, uint64_t whole);
+
 // Shows a size: up to 0x40000000 bytes "%.3f MB" of bytes / 2^20, above "%.3f GB".
 std::string FormatScanSize(uint64_t bytes);
 
