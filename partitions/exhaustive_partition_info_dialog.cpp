@@ -13,6 +13,7 @@
 #include "widgets/picture_button.h"
 #include "wizard/menu_bar.h"
 
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,3 +127,8 @@ void ExhaustivePartitionInfo::OnBack() {
 }
 
 void ExhaustivePartitionInfo::OnCommand(int command) { HandleStep1Command(command, this); }
+
+void ExhaustivePartitionInfo::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (AskQuestion("Are you sure you want to exit from Vornix")) ExitProgram();
+}

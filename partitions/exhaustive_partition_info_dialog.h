@@ -25,6 +25,8 @@ protected:
     void OnNext() override;
     void OnBack() override;
     void OnCommand(int command) override;
+    // The close box leaves the program, after its question, as in Step 2.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

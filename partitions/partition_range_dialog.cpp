@@ -1,5 +1,6 @@
 #include "partitions/partition_range_dialog.h"
 
+#include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "found/search_progress_dialog.h"
 #include "partitions/exhaustive_partition_info_dialog.h"
@@ -8,6 +9,7 @@
 #include "wizard/menu_bar.h"
 
 #include <QComboBox>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -94,3 +96,13 @@ void PartitionRange::OnNext() {
 void PartitionRange::OnBack() { reject(); }
 
 void PartitionRange::OnCommand(int command) { HandleStep1Command(command, this); }
+
+void PartitionRange::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (AskQuestion("Are you sure you want to exit from Vornix")) ExitProgram();
+}
+
+void PartitionRange::showEvent(QShowEvent* event) {
+    StepDialog::showEvent(event);
+    m_start->setFocus();  // the keyboard starts on the range, not on Help
+}

@@ -241,6 +241,10 @@ private slots:
             inStep2a = true;
             PartitionRange step2a(&step2);
             QCOMPARE(step2a.FileSystem()->currentText(), QString("UNKNOWN"));  // the whole disk
+            prompt->answers = {false};
+            step2a.show();
+            QVERIFY(!step2a.close());  // the close box asks before leaving the program
+            QCOMPARE(prompt->questions.back(), std::string("Are you sure you want to exit from Vornix"));
             step2a.FileSystem()->setCurrentIndex(1);                         // FAT32
             step2a.runStep2c = [&] {
                 inStep2c = true;
