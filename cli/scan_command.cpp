@@ -40,10 +40,11 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
     partition->excludes(range);
     range->needs(fs);
     command.add_flag("--exhaustive", options.exhaustive,
-                     "the exhaustive scan: every directory cluster of a FAT volume, its folders named where their "
-                     "entries survive, the rest under Lost (a quick scan that finds nothing goes on into it too)");
+                     "the exhaustive scan: every directory cluster of a FAT volume, or every MFT record and index "
+                     "block of an NTFS one, found where they lie; folders whose parent is gone go under Lost (a "
+                     "quick scan that finds nothing goes on into it too)");
     CLI::Option* search = command.add_flag("--search-fs", options.searchFs,
-                                           "search the partition or range for lost FAT file systems first "
+                                           "search the partition or range for lost FAT or NTFS file systems first "
                                            "(as search-fs does), then scan the one --pick names");
     CLI::Option* pick = command.add_option("--pick", options.pick, "the file system of the search to scan, from 1");
     search->needs(pick);
@@ -122,12 +123,8 @@ bool ChooseSearchRange(const ScanOptions& options) {
         std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
         return false;
     }
-    if (theJob.rangeEnd > 0xFFFFFFFFull) {  // sector numbers of 32 bits, as Step 2(a) takes them
-        std::cerr << "vornix-cli: a search range ends at sector 4294967295 at most\n";
-        return false;
-    }
-    if (theJob.fileSystemName == "NTFS") {
-        std::cerr << "vornix-cli: the search for lost NTFS volumes is not available yet\n";
+    if (!RangeFitsSearch()) {
+        std::cerr << "vornix-cli: " << kRangeTooLargeText << '\n';
         return false;
     }
     theJob.jobDiskNumber = theJob.diskNumber;
@@ -220,6 +217,10 @@ bool ScanSource(const ScanOptions& options) {
     theJob.sourceName = "Disk0";
     if (!(options.partition ? ChoosePartition(options) : ChooseRange(options))) return false;
     theJob.exhaustiveScan = options.exhaustive ? 1 : 0;
+    if (options.exhaustive && theJob.fileSystemName == "NTFS" && !RangeFitsSearch()) {
+        std::cerr << "vornix-cli: " << kRangeTooLargeText << '\n';
+        return false;
+    }
     return RunScan();
 }
 

@@ -45,7 +45,7 @@ int SearchFs(const ScanOptions& options) {
 void AddSearchFsCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     auto options = std::make_shared<ScanOptions>();
     CLI::App* command =
-        app.add_subcommand("search-fs", "search a partition or range for lost FAT file systems (Step 2(c)'s list)");
+        app.add_subcommand("search-fs", "search a partition or range for lost FAT or NTFS file systems (Step 2(c)'s list)");
     command->add_option("SOURCE", options->source, "a raw image file, a block device or an image set's folder")
         ->required();
     CLI::Option* partition = command->add_option("--partition", options->partition, "the range of the Nth partition")

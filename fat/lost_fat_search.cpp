@@ -53,14 +53,6 @@ private:
     const std::vector<uint32_t> m_none;
 };
 
-// The new candidate's number; -1 once the numbers a file system can carry
-// in the store (16 bits) are used up.
-int32_t AddCandidate(FoundItemStore& store, const FileSystemCandidate& candidate) {
-    if (store.fileSystemsEnumerated >= 0xFFFE) return -1;
-    FoundItemStore::AddFileSystemCandidate(store.fileSystems, candidate);
-    return ++store.fileSystemsEnumerated;
-}
-
 FileSystemCandidate FromBootHit(const FatBootHit& boot) {
     FileSystemCandidate c;
     c.fileSystemName = boot.fileSystemName;
@@ -151,7 +143,7 @@ void MatchBootSectors(const std::vector<FatBootHit>& boots, FoundItemStore& stor
         for (uint32_t i : grids.On(boot.sectorsPerCluster, boot.cluster0Sector)) {
             DirectoryHit& hit = hits[i];
             if (hit.mark != 0 || hit.sector < boot.cluster0Sector || hit.sector > boot.endSector) continue;
-            if (number == 0) number = AddCandidate(store, FromBootHit(boot));
+            if (number == 0) number = store.AddEnumeratedFileSystem(FromBootHit(boot));
             hit.mark = number;
         }
         progress.progressValue = ProgressPercent(b + 1, boots.size());
@@ -200,7 +192,7 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
             candidate.fileSystemName = platform::Utf8ToUtf16(fileSystemName);
             candidate.sectorsPerCluster = size;
             candidate.cluster0Sector = static_cast<uint32_t>(p - a * size);
-            int32_t number = AddCandidate(store, candidate);
+            int32_t number = store.AddEnumeratedFileSystem(candidate);
             if (number < 0) {
                 hits[k].mark = -1;
                 settle();

@@ -163,9 +163,16 @@ void FoundItemStore::AddFileSystemCandidate(std::vector<FileSystemCandidate>& li
     Guarded([&] { list.push_back(candidate); });
 }
 
+int32_t FoundItemStore::AddEnumeratedFileSystem(const FileSystemCandidate& candidate) {
+    if (fileSystemsEnumerated >= 0xFFFE) return -1;
+    AddFileSystemCandidate(fileSystems, candidate);
+    return ++fileSystemsEnumerated;
+}
+
 void FoundItemStore::TransferHits(int32_t chosen, const std::string& fileSystemType, ScanProgress& progress) {
     bool ntfs = fileSystemType == "NTFS";
     auto number = static_cast<uint16_t>(chosen);
+    progress.SetValueCaption("Total Size                  :-");
     progress.SetStatus(ntfs ? "Step 4.3/5 :- Dumping Files/Folders information for Selected File System. Please Wait...  "
                             : "Step 4/5 :- Dumping Folders information for Selected File System. Please Wait...  ");
     if (!directoryHits.empty()) {

@@ -178,6 +178,9 @@ public:
     void AddNtfsBootHit(std::vector<NtfsBootHit>& list, const NtfsBootHit& hit);
     void AddFatBootHit(std::vector<FatBootHit>& list, const FatBootHit& hit);
     static void AddFileSystemCandidate(std::vector<FileSystemCandidate>& list, const FileSystemCandidate& candidate);
+    // Appends a file system the search found and counts it: its number, or
+    // -1 once the numbers a folder can carry (16 bits) are used up.
+    int32_t AddEnumeratedFileSystem(const FileSystemCandidate& candidate);
 
     // Moves every hit into folders (and, for NTFS, files) of the chosen file
     // system, then adopts the orphans. `fileSystemType` is "NTFS" or a FAT name.

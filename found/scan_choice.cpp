@@ -7,6 +7,7 @@
 #include "fat/fat_quick_scan.h"
 #include "fat/fat_volume.h"
 #include "fat/lost_fat_search.h"
+#include "ntfs/ntfs_exhaustive_scan.h"
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
 #include "partitions/lost_file_systems.h"
@@ -89,7 +90,7 @@ WorkerChoice ChooseWorker() {
 
 bool WorkerAvailable(WorkerKind kind) {
     return kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::FatLostSearch ||
-           kind == WorkerKind::NtfsQuick;
+           kind == WorkerKind::NtfsQuick || kind == WorkerKind::NtfsExhaustive || kind == WorkerKind::NtfsTransfer;
 }
 
 bool IsQuickScan(WorkerKind kind) { return kind == WorkerKind::FatQuick || kind == WorkerKind::NtfsQuick; }
@@ -172,18 +173,24 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
         const VolumeGeometry& g = theJob.workerGeometry;
         WithMemoryGuard([&] { BuildMftExtentTable(*source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
         worker = RunNtfsQuickScan;
+    } else if (kind == WorkerKind::NtfsExhaustive) {
+        worker = RunNtfsExhaustiveScan;
+    } else if (kind == WorkerKind::NtfsTransfer) {
+        store.currentFileSystem = CandidateNumber(theJob.selectedLabel);
+        worker = RunNtfsTransfer;
     }
     if (!worker) return;
     m_thread = std::thread([this, kind, worker, source, &store, &progress] {
         WithMemoryGuard([&] {
             m_result = worker(*source, store, progress);
-            if (kind != WorkerKind::FatQuick || m_result != ScanEnd::NothingFound) return;
+            if (!IsQuickScan(kind) || m_result != ScanEnd::NothingFound) return;
             if (progress.stopRequested || progress.Cancelled()) return;  // the user's Stop or Back comes first
             // Nothing found: the exhaustive scan of the volume goes on from here.
             progress.marqueeWanted = false;
             progress.SetValueCaption("Current Sector         :-");
             progress.handedOver = true;
-            m_result = RunFatExhaustiveScan(*source, store, progress);
+            m_result = (kind == WorkerKind::FatQuick ? RunFatExhaustiveScan : RunNtfsExhaustiveScan)(*source, store,
+                                                                                                     progress);
         });
         std::lock_guard<std::mutex> lock(m_mutex);
         m_finished = true;

@@ -416,7 +416,7 @@ int SaveNtfsFile(SectorSource& source, const SaveTarget& given, const FoundFile&
         out.Finish(FileTimeInstant(modified), interactive);
         return 1;
     }
-    RunTable runs = BuildFileRunList(source, theJob.jobGeometry.cluster0Sector, recordSector, g.sectorsPerCluster);
+    RunTable runs = BuildFileRunList(source, g.cluster0Sector, recordSector, g.sectorsPerCluster);
     if (runs.empty()) return 0;
     target.opened = &*folder;
     return WriteExtents(source, target, runs, file.size, modified, interactive, replace);
