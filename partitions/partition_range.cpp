@@ -36,14 +36,21 @@ std::string LabelFileSystem(const std::string& label) {
     return label.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
 }
 
+// A number of digits only that needs more than 32 bits.
+bool Beyond32Bits(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    return text.find_first_not_of('0') != std::string::npos &&
+           (text.size() - text.find_first_not_of('0') > 10 || std::stoull(text) > 0xFFFFFFFFull);
+}
+
 }  // namespace
 
 PartitionRangeView OpenPartitionRange() {
     PartitionRangeView view;
     if (theJob.fileSystemName == "UNKNOWN") {
         view.typedRange = true;
-        view.start = std::to_string(static_cast<uint32_t>(theJob.rangeStart));
-        view.end = std::to_string(static_cast<uint32_t>(theJob.rangeEnd));
+        view.start = std::to_string(theJob.rangeStart);
+        view.end = std::to_string(theJob.rangeEnd);
         theJob.selectedLabel = "File System  - " + theJob.fileSystemName;
         return view;
     }
@@ -66,6 +73,10 @@ RangeOutcome PartitionRangeNext(const std::string& start, const std::string& end
         return RangeOutcome::Stay;
     }
     theJob.rangeStart = first;
+    if (Beyond32Bits(end)) {
+        ShowMessage(kRangeTooLargeText);
+        return RangeOutcome::Stay;
+    }
     if (!ParseSector(end, last)) {
         ShowMessage("End sector is not valid.");
         return RangeOutcome::Stay;

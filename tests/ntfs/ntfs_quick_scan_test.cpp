@@ -2,6 +2,8 @@
 // volume made by mkntfs and filled through ntfs-3g.
 #include "ntfs/ntfs_quick_scan.h"
 
+#include "ntfs/ntfs_exhaustive_scan.h"
+
 #include "app/recovery_job.h"
 #include "ntfs/ntfs_boot_sector.h"
 #include "ntfs/ntfs_record.h"
@@ -64,12 +66,13 @@ protected:
     ScriptedPrompt prompt;
 };
 
-// kind<TAB>deleted<TAB>path<TAB>size of everything but the system files.
-std::multiset<std::string> Listing(const FoundItemStore& store) {
+// kind<TAB>deleted<TAB>path<TAB>size of everything but the system files,
+// in file system `number` (0 from the quick scan).
+std::multiset<std::string> Listing(const FoundItemStore& store, uint16_t number = 0) {
     std::multiset<std::string> rows;
     auto path = [&](uint32_t parent, std::string name) {
         for (int depth = 0; parent != kRootRecord && depth < 64; ++depth) {
-            int64_t index = store.FindFolder(parent, 0);
+            int64_t index = store.FindFolder(parent, number);
             if (index < 0) return "?/" + name;
             const FoundFolder& f = store.Folders()[size_t(index)];
             name = DisplayName(f.shortName, f.longName) + "/" + name;
@@ -122,6 +125,38 @@ TEST_F(NtfsFixtureTest, ListsEveryLiveFileAndEveryDeletedOneWithItsName) {
     const auto& linked = store.ChildFiles(store.Folders()[size_t(links)].ownId);
     ASSERT_EQ(linked.size(), 1u);
     EXPECT_EQ(store.Files()[linked[0]].size, 3000u);
+}
+
+// The volume with $MFT's own record and its mirror's copy zeroed: the quick
+// scan cannot start, and the exhaustive scan lists from the records it
+// finds what the quick scan listed on the intact volume.
+TEST_F(NtfsFixtureTest, TheExhaustiveScanListsTheVolumeWithoutItsMftRecord) {
+    ASSERT_TRUE(Prepare(Fixture("ntfs.img")));
+    ASSERT_EQ(RunNtfsQuickScan(*source, store, progress), ScanEnd::Found);
+    std::multiset<std::string> healthy = Listing(store);
+    uint32_t mft = theJob.jobGeometry.mftSector, mirror = theJob.jobGeometry.mftMirrorSector;
+
+    TempFolder folder;
+    std::string path = folder / "ntfs.img";
+    std::filesystem::copy_file(Fixture("ntfs.img"), path);
+    {
+        std::fstream io(path, std::ios::binary | std::ios::in | std::ios::out);
+        const std::vector<char> zeros(kMftRecordSize, 0);
+        for (uint32_t sector : {mft, mirror}) {
+            io.seekp(std::streamoff{sector} * kSectorSize);
+            io.write(zeros.data(), std::streamsize(zeros.size()));
+        }
+    }
+    store.ClearFoundItems();
+    ASSERT_FALSE(Prepare(path));  // no cluster size from a volume whose $MFT is gone
+    theJob.workerGeometry = VolumeGeometry();
+    ASSERT_EQ(RunNtfsExhaustiveScan(*source, store, progress), ScanEnd::Found);
+    EXPECT_TRUE(progress.finishedToStep4);
+    std::multiset<std::string> found = Listing(store, 1);
+    EXPECT_EQ(found.erase("folder\tn\tLost\t0"), 1u);
+    EXPECT_EQ(found, healthy);
+    // Saved with the cluster size the scan found.
+    EXPECT_EQ(theJob.workerGeometry.sectorsPerCluster, 8u);
 }
 
 TEST_F(NtfsFixtureTest, RunListsOfFragmentedAndSparseFiles) {

@@ -8,6 +8,7 @@
 #include "sectors/sector_source.h"
 #include "support/bytes.h"
 #include "support/memory_device.h"
+#include "support/ntfs_record_builder.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -15,83 +16,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-
-// Builds a 1024-byte FILE record attribute by attribute.
-class RecordBuilder {
-public:
-    RecordBuilder() : m_record(kMftRecordSize, 0) {
-        std::memcpy(m_record.data(), "FILE", 4);
-        Put16(m_record, 0x04, 0x30);  // update sequence array at 0x30, 3 entries
-        Put16(m_record, 0x06, 3);
-        Put16(m_record, 0x14, 0x38);
-        Put16(m_record, 0x16, 1);
-    }
-    RecordBuilder& Resident(uint32_t type, const Bytes& value, const std::u16string& name = u"") {
-        size_t header = 0x18 + 2 * name.size();
-        header = (header + 7) & ~size_t{7};
-        size_t length = (header + value.size() + 7) & ~size_t{7};
-        Bytes a(length, 0);
-        Put32(a, 0, type);
-        Put32(a, 4, static_cast<uint32_t>(length));
-        a[9] = static_cast<uint8_t>(name.size());
-        Put32(a, 0x10, static_cast<uint32_t>(value.size()));
-        Put16(a, 0x14, static_cast<uint16_t>(header));
-        for (size_t i = 0; i < name.size(); ++i) Put16(a, 0x18 + 2 * i, name[i]);
-        std::copy(value.begin(), value.end(), a.begin() + header);
-        return Append(a);
-    }
-    RecordBuilder& NonResident(uint32_t type, const Bytes& pairs, uint64_t dataSize, const std::u16string& name = u"") {
-        size_t header = 0x40 + 2 * name.size();
-        header = (header + 7) & ~size_t{7};
-        size_t length = (header + pairs.size() + 1 + 7) & ~size_t{7};
-        Bytes a(length, 0);
-        Put32(a, 0, type);
-        Put32(a, 4, static_cast<uint32_t>(length));
-        a[8] = 1;
-        a[9] = static_cast<uint8_t>(name.size());
-        Put16(a, 0x20, static_cast<uint16_t>(header));
-        Put64(a, 0x28, dataSize + 4096);  // allocated
-        Put64(a, 0x30, dataSize);
-        for (size_t i = 0; i < name.size(); ++i) Put16(a, 0x40 + 2 * i, name[i]);
-        std::copy(pairs.begin(), pairs.end(), a.begin() + header);
-        return Append(a);
-    }
-    RecordBuilder& FileName(uint8_t space, const std::u16string& name, uint32_t parent) {
-        Bytes v(0x42 + 2 * name.size(), 0);
-        Put32(v, 0, parent);
-        v[0x40] = static_cast<uint8_t>(name.size());
-        v[0x41] = space;
-        for (size_t i = 0; i < name.size(); ++i) Put16(v, 0x42 + 2 * i, name[i]);
-        return Resident(kAttrFileName, v);
-    }
-    RecordBuilder& StandardInformation(uint64_t created, uint64_t modified, uint64_t accessed) {
-        Bytes v(48, 0);
-        Put64(v, 0, created);
-        Put64(v, 8, modified);
-        Put64(v, 24, accessed);
-        return Resident(kAttrStandardInformation, v);
-    }
-    RecordBuilder& State(uint8_t state) {
-        m_record[0x16] = state;
-        return *this;
-    }
-    Bytes Build() {
-        Bytes r = m_record;
-        Put32(r, m_end, 0xFFFFFFFF);
-        return r;
-    }
-
-private:
-    RecordBuilder& Append(const Bytes& a) {
-        std::copy(a.begin(), a.end(), m_record.begin() + m_end);
-        m_end += a.size();
-        return *this;
-    }
-    Bytes m_record;
-    size_t m_end = 0x38;
-};
 
 std::string Name(const FileName& f) { return std::string(f.name.begin(), f.name.end()); }
 
