@@ -23,7 +23,7 @@ u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }  # file offset bytes
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{partition_table,fat_boot,directory_entry,fat_quick_scan,ntfs_boot,ntfs_record,run_list,index_block,ntfs_quick_scan}
+mkdir -p "$corpus"/{partition_table,fat_boot,directory_entry,fat_quick_scan,ntfs_boot,ntfs_record,run_list,index_block,ntfs_quick_scan,ntfs_exhaustive_scan}
 
 # ---- FAT volumes cut down ----
 # fat32.img has 630 sectors a FAT: keep its 32 reserved sectors (boot sector,
@@ -129,5 +129,47 @@ grep -obUa INDX "$ntfs" | cut -d: -f1 | awk '$1 % 4096 == 0' | head -3 | {
         dd if="$ntfs" bs=4096 skip=$((offset / 4096)) count=1 status=none > "$corpus/index_block/indx-$n"
     done
 }
+
+# The exhaustive scan: the fixture's first MFT records, and a small disk of
+# two directories (records 40 and 45 at sectors 20 and 22, their indexes from
+# clusters 4 and 5) whose first index blocks lie on a volume of 8 sectors a
+# cluster from sector 8: once as it is (found by inference), once with the
+# volume's boot sector at 8.
+cp "$corpus/ntfs_quick_scan/ntfs-mft-records-0-23" "$corpus/ntfs_exhaustive_scan/"
+python3 - "$corpus/ntfs_exhaustive_scan" <<'EOF'
+import struct, sys
+def directory(name, own, index_start):
+    r = bytearray(1024)
+    r[0:4] = b"FILE"
+    struct.pack_into("<HHHHI", r, 4, 0x30, 3, 0, 0, 0)
+    struct.pack_into("<HH", r, 0x14, 0x38, 3)
+    struct.pack_into("<I", r, 0x1C, 1024)
+    attrs = bytearray()
+    fn = struct.pack("<Q", 5) + bytes(0x38) + bytes([len(name), 1]) + name.encode("utf-16-le")
+    fn_len = (0x18 + len(fn) + 7) & ~7
+    attrs += struct.pack("<IIBBHIHH", 0x30, fn_len, 0, 0, 0, 0, 0, 0)[:0x10] + struct.pack("<IH", len(fn), 0x18) + bytes(2)
+    attrs += fn + bytes(fn_len - 0x18 - len(fn))
+    root = bytearray(0x80); struct.pack_into("<I", root, 0x30, own); root[0x70] = 3
+    attrs += struct.pack("<IIBB", 0x90, 0xA0, 0, 4) + bytes(6) + struct.pack("<IH", 0x80, 0x20) + bytes(2)
+    attrs += "$I30".encode("utf-16-le") + root
+    pairs = bytes([0x11, 1, index_start, 0])
+    attrs += struct.pack("<IIBB", 0xA0, 0x50, 1, 4) + bytes(22) + struct.pack("<H", 0x48) + bytes(0x1E)
+    attrs += "$I30".encode("utf-16-le") + pairs + bytes(4)
+    r[0x38:0x38 + len(attrs)] = attrs
+    struct.pack_into("<I", r, 0x38 + len(attrs), 0xFFFFFFFF)
+    return r
+def index_block(owner):
+    b = bytearray(512); b[0:4] = b"INDX"
+    struct.pack_into("<I", b, 0x18, 0x28); struct.pack_into("<I", b, 0x20, 0xFE8); struct.pack_into("<I", b, 0x50, owner)
+    return b
+disk = bytearray(64 * 512)
+for sector, data in ((20, directory("A", 40, 4)), (22, directory("B", 45, 5)), (40, index_block(40)), (48, index_block(45))):
+    disk[sector * 512:sector * 512 + len(data)] = data
+open(sys.argv[1] + "/inferred-volume", "wb").write(disk)
+boot = bytearray(512); boot[3:11] = b"NTFS    "; boot[0x0D] = 8
+struct.pack_into("<Q", boot, 0x28, 56); boot[510:512] = b"\x55\xaa"
+disk[8 * 512:9 * 512] = boot
+open(sys.argv[1] + "/volume-with-boot-sector", "wb").write(disk)
+EOF
 
 du -sh "$corpus"
