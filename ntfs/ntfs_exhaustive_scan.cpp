@@ -410,10 +410,17 @@ void NtfsExhaustiveScan::InferVolumes() {
 
 // A directory no volume explains belongs with the one before it on the disk.
 // Records without a name (extension records, records never used) counted
-// in the numbering; they are no files to list.
+// in the numbering; they are no files to list. Nor are the copies $MFTMirr
+// keeps of the first records: a system file of a name and size already
+// listed.
 void NtfsExhaustiveScan::Finish() {
     std::vector<MftFileHit>& files = m_store.mftFileHits;
-    files.erase(std::remove_if(files.begin(), files.end(), [](const MftFileHit& hit) { return hit.name.empty(); }),
+    std::set<std::pair<std::u16string, uint64_t>> systemFiles;
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const MftFileHit& hit) {
+                                   return hit.name.empty() || (SystemFileNumber(hit.name) != 0 &&
+                                                               !systemFiles.insert({hit.name, hit.size}).second);
+                               }),
                 files.end());
     m_progress.stopRequested = false;
     int32_t previous = 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Benchmark (not a test): the lost-file-system search and the FAT exhaustive
-# scan of a 2 GiB FAT32 image against cat; see scripts/bench_search.py.
+# Benchmark (not a test): the lost-file-system searches and the exhaustive
+# scans of 2 GiB FAT32 and NTFS images against cat; see scripts/bench_search.py.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 source "$top/scripts/bench_common.sh"

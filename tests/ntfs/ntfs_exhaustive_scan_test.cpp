@@ -35,6 +35,7 @@ TEST_F(NtfsExhaustiveTest, RecordsOf1024BytesAreCollectedAndSystemFilesNumbered)
     Put(16, RecordBuilder().FileName(kWin32, u"a.txt", 5).Resident(kAttrData, Bytes(300, 'a')).Build());
     Put(18, RecordBuilder().Base(16).FileName(kWin32, u"a link.txt", 5).Build());  // a.txt's extension record
     Put(20, RecordBuilder().State(0).Build());                                       // never used
+    Put(22, RecordBuilder().FileName(kWin32AndDos, u"$MFT", 5).Build());              // the mirror's copy
     Put(30, DirectoryRecord(u".", 5, 5, 0));
     ASSERT_EQ(Scan(false), ScanEnd::Found);
     EXPECT_TRUE(progress.finishedToStep4);

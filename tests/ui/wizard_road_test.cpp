@@ -194,7 +194,7 @@ private slots:
         QVERIFY(history.find("Saving completed successfully.") != std::string::npos);
     }
 
-    void aUserFindsALostPartitionAndSavesFromIt() {
+    void aUserFindsLostPartitionsAndSavesFromThem() {
         TempFolder folder;
         qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
         qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
@@ -233,10 +233,29 @@ private slots:
                   },
                   [] { Press("Next"); }, "Step 2(c): the lost FAT32");
         SaveEverythingTo(user, destination);
-        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
-                  "Step 4: Back");
-        user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
-                  "Step 4: Yes");
+        auto backToStep2c = [&user] {
+            user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
+                      "Step 4: Back");
+            user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
+                      "Step 4: Yes");
+        };
+        backToStep2c();
+        // The same disk searched again for NTFS: its second partition.
+        user.Then([] { return Named<QTreeWidget>("File Systems") && ButtonNamed("Back"); }, [] { Press("Back"); },
+                  "Step 2(c): Back");
+        user.Then([] { return Named<QComboBox>("File System") && ButtonNamed("Next"); },
+                  [] {
+                      Named<QComboBox>("File System")->setCurrentText("NTFS");
+                      Press("Next");
+                  },
+                  "Step 2(a): NTFS");
+        user.Then([] {
+                      return ItemOf(Named<QTreeWidget>("File Systems"), "File System 1 - NTFS") && ButtonNamed("Next");
+                  },
+                  [] { Press("Next"); }, "Step 2(c): the lost NTFS volume");
+        std::string ntfsDestination = folder / "saved-ntfs";
+        SaveEverythingTo(user, ntfsDestination);
+        backToStep2c();
         for (const char* tree : {"File Systems", "Source"}) {  // Step 2(c), then Step 2(a)
             user.Then([tree] { return Named<QTreeWidget>(tree) && ButtonNamed("Back"); }, [] { Press("Back"); },
                       "Step 2(c) and 2(a): Back");
@@ -253,6 +272,7 @@ private slots:
         QCOMPARE(code, 0);
         QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
         QVERIFY(std::ifstream(destination + "/Photos/2008 Summer/beach.jpg").good());
+        QVERIFY(std::ifstream(ntfsDestination + "/Documents/Letter to the bank.txt").good());
     }
 };
 
