@@ -152,7 +152,8 @@ void SearchProgress::OnMarqueeTimer() {
 void SearchProgress::TakeHandOver() {
     if (!m_progress.handedOver.exchange(false)) return;
     m_marqueeTimer->stop();
-    m_choice.kind = WorkerKind::FatExhaustive;
+    m_choice.kind = m_choice.kind == WorkerKind::NtfsQuick ? WorkerKind::NtfsExhaustive : WorkerKind::FatExhaustive;
+    m_status->setVisible(true);  // the exhaustive scan tells its phases
     theJob.exhaustiveScan = 1;
     m_clock.Start();
     m_elapsedTimer->start(1000);

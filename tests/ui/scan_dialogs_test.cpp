@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "found/found_item_store.h"
 #include "fat/fat_volume.h"
+#include "ntfs/ntfs_record.h"
 #include "found/file_display_dialog.h"
 #include "wait_for_tree.h"
 #include "wizard/menu_bar.h"
@@ -205,12 +206,24 @@ private slots:
         QVERIFY(report.find("\r\nDirectories Found : 4\r\nFiles Found : 7") != std::string::npos);
     }
 
+    void aQuickScanThatFindsNothingGoesOnIntoTheExhaustiveScan_data() {
+        QTest::addColumn<int>("partition");
+        QTest::newRow("FAT32 without its root directory") << 1;
+        QTest::newRow("NTFS without its MFT record") << 2;
+    }
     void aQuickScanThatFindsNothingGoesOnIntoTheExhaustiveScan() {
-        ChoosePartition(1);  // FAT32, whose root directory is then wiped
+        QFETCH(int, partition);
+        ChoosePartition(partition);
         MemoryDevice device;
         std::vector<uint8_t>& disk = device.media[SampleDisk()] = ReadAll(SampleDisk());
         const VolumeGeometry& g = theJob.jobGeometry;
-        std::fill_n(disk.begin() + int64_t{ClusterSector(g, g.rootDirStart)} * 512, g.sectorsPerCluster * 512, 0);
+        bool ntfs = theJob.fileSystemName == "NTFS";
+        if (ntfs) {
+            for (uint32_t sector : {g.mftSector, g.mftMirrorSector})
+                std::fill_n(disk.begin() + int64_t{sector} * 512, kMftRecordSize, 0);
+        } else {
+            std::fill_n(disk.begin() + int64_t{ClusterSector(g, g.rootDirStart)} * 512, g.sectorsPerCluster * 512, 0);
+        }
         SearchProgress step;
         bool inStep4 = false;
         step.runStep4 = [&] {
@@ -221,8 +234,9 @@ private slots:
         QVERIFY(inStep4);
         QCOMPARE(prompt->messages.front(),
                  std::string("Switching to Exhaustive Scan for Lost files & folders. This will take long time."));
-        QCOMPARE(step.Choice().kind, WorkerKind::FatExhaustive);
-        QVERIFY(theStore.FindFolder(kLostFolderId, 0) >= 0);
+        QCOMPARE(step.Choice().kind, ntfs ? WorkerKind::NtfsExhaustive : WorkerKind::FatExhaustive);
+        QVERIFY(step.findChild<QLabel*>("status")->isVisibleTo(&step));  // the phases of the exhaustive scan
+        QVERIFY(theStore.FindFolder(kLostFolderId, ntfs ? 1 : 0) >= 0);
         QVERIFY(theStore.fileCount > 0);  // the files inside the folders found
         QVERIFY(ReportText(settings->folder).find("Analysing Files/Directories Information : Switching to Exhaustive "
                                                   "Mode ") != std::string::npos);
