@@ -9,6 +9,7 @@ enum class ReplaceChoice : int { Yes = 0, No = 1, YesToAll = 2, NoToAll = 3, Ren
 enum class WriteErrorChoice : int { Abort, Skip, SkipAll };
 
 #include <atomic>
+#include <optional>
 #include <string>
 
 class Prompt {
@@ -28,6 +29,10 @@ public:
     // A system-modal error box under the program's message caption, shown
     // just before the program ends (memory exhaustion).
     virtual void ShowSystemError(const std::string& text) { ShowMessage(text, false); }
+    // The destination dialog of Raw Recovery, when the destination is full:
+    // the folder chosen, empty when cancelled; nothing when this prompt
+    // cannot ask (the search then gives up).
+    virtual std::optional<std::string> AskDestination() { return std::nullopt; }
     // Shows a report file when the desktop has no handler for text files.
     virtual void ShowTextFile(const std::string& path) = 0;
     // Ends the process at once with exit code 0.

@@ -19,3 +19,4 @@ void AddPartitionsCommand(CLI::App& app, Command& run);
 void AddScanCommand(CLI::App& app, CliPrompt& prompt, Command& run);
 void AddRecoverCommand(CLI::App& app, CliPrompt& prompt, Command& run);
 void AddSearchFsCommand(CLI::App& app, CliPrompt& prompt, Command& run);
+void AddCarveCommand(CLI::App& app, CliPrompt& prompt, Command& run);

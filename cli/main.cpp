@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
     AddScanCommand(app, prompt, run);
     AddRecoverCommand(app, prompt, run);
     AddSearchFsCommand(app, prompt, run);
+    AddCarveCommand(app, prompt, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -58,8 +58,6 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
     });
 }
 
-namespace {
-
 // Partition --partition of the source's table; nullptr, said on stderr, when there is none.
 const PartitionEntry* PartitionOf(const ScanOptions& options) {
     SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
@@ -69,6 +67,8 @@ const PartitionEntry* PartitionOf(const ScanOptions& options) {
               << " (see vornix-cli partitions)\n";
     return nullptr;
 }
+
+namespace {
 
 // A partition of the table, through Step 2's Next.
 bool ChoosePartition(const ScanOptions& options) {
@@ -138,8 +138,9 @@ int64_t NowMs() {
         .count();
 }
 
-// Runs the worker Step 3 chooses; a terminal sees the counts as they grow.
-bool RunScan() {
+}  // namespace
+
+bool RunScan(bool interruptStops) {
     WorkerChoice choice = ChooseWorker();
     if (!WorkerAvailable(choice.kind)) {
         std::cerr << "vornix-cli: no scan for this job\n";
@@ -148,13 +149,21 @@ bool RunScan() {
     ElapsedClock clock(NowMs);
     clock.Start();
     ScanProgress progress;
-    StopWatch watch([&progress] { progress.Cancel(); });  // Ctrl-C
+    StopWatch watch([&progress, interruptStops] {  // Ctrl-C
+        if (interruptStops) progress.stopRequested = true;
+        else progress.Cancel();
+    });
     ScanRunner runner;
     runner.Start(choice.kind, theStore, progress);
     bool terminal = isatty(STDERR_FILENO);
     while (!runner.WaitFinished(std::chrono::milliseconds(200))) {
         clock.Tick();
-        if (terminal) {
+        progress.SetElapsed(clock.Text());
+        if (terminal && choice.kind == WorkerKind::RawSearch) {
+            ScanProgress::Values v = progress.Snapshot();
+            std::fprintf(stderr, "\r%s  sector %s  %s files  %s   ", clock.Text().c_str(), v.value.c_str(),
+                         v.files.empty() ? "0" : v.files.c_str(), v.folders.empty() ? "0.000 MB" : v.folders.c_str());
+        } else if (terminal) {
             // The phase of a search or an exhaustive scan ("Step 1/5 ..."), then the counts.
             std::string phase = progress.Status().substr(0, progress.Status().find(" :-"));
             std::fprintf(stderr, "\r%s  %s%s%d%%  %d folders  %d files  %s   ", clock.Text().c_str(), phase.c_str(),
@@ -165,11 +174,12 @@ bool RunScan() {
     runner.Cancel();
     if (terminal) std::fprintf(stderr, "\r%*s\r", 90, "");
     clock.Tick();
-    if (watch.Stopped()) {
+    if (watch.Stopped() && !interruptStops) {
         std::cerr << "vornix-cli: the scan was stopped\n";
         return false;
     }
-    if (progress.stopRequested || progress.finishedToStep4) WriteStep3Summary(clock.Text(), theStore);
+    if (choice.kind != WorkerKind::RawSearch && (progress.stopRequested || progress.finishedToStep4))
+        WriteStep3Summary(clock.Text(), theStore);
     // An exhaustive scan that could not start says why (Step 3 shows it as its status).
     if (runner.Result() == ScanEnd::NothingFound && theStore.Folders().empty() && !progress.Status().empty()) {
         std::cerr << "vornix-cli: " << progress.Status() << '\n';
@@ -177,8 +187,6 @@ bool RunScan() {
     }
     return true;
 }
-
-}  // namespace
 
 bool SearchFileSystems(const ScanOptions& options) {
     std::string error;

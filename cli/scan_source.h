@@ -19,6 +19,14 @@ struct ScanOptions {
 
 // SOURCE, --partition N | --range FIRST END --fs NAME, --exhaustive, --bad-sectors.
 void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options);
+struct PartitionEntry;
+// Partition --partition of the opened source's table; nullptr, said on
+// stderr, when there is none.
+const PartitionEntry* PartitionOf(const ScanOptions& options);
+// Runs the worker Step 3 chooses for the job, showing its progress on a
+// terminal; Ctrl-C leaves it (or, with `interruptStops`, asks it to stop,
+// as Step 3's Stop does). False with a message on stderr.
+bool RunScan(bool interruptStops = false);
 // Opens the source, chooses the volume as Step 2 does and runs the scan;
 // false with a message on stderr.
 bool ScanSource(const ScanOptions& options);

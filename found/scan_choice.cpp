@@ -11,6 +11,7 @@
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
 #include "partitions/lost_file_systems.h"
+#include "raw/raw_search.h"
 #include "sectors/sector_source.h"
 
 #include <cstdio>
@@ -89,7 +90,7 @@ WorkerChoice ChooseWorker() {
 }
 
 bool WorkerAvailable(WorkerKind kind) {
-    return kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::FatLostSearch ||
+    return kind == WorkerKind::RawSearch || kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::FatLostSearch ||
            kind == WorkerKind::NtfsQuick || kind == WorkerKind::NtfsExhaustive || kind == WorkerKind::NtfsTransfer;
 }
 
@@ -158,7 +159,9 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     m_result = ScanEnd::Cancelled;
     ScanEnd (*worker)(SectorSource&, FoundItemStore&, ScanProgress&) = nullptr;
     auto source = std::make_shared<SectorSource>(JobMedium());
-    if (kind == WorkerKind::FatQuick) {
+    if (kind == WorkerKind::RawSearch) {
+        worker = RunRawSearch;
+    } else if (kind == WorkerKind::FatQuick) {
         worker = RunFatQuickScan;
     } else if (kind == WorkerKind::FatExhaustive) {
         worker = RunFatExhaustiveScan;

@@ -22,6 +22,16 @@ void ScanProgress::SetValueCaption(const std::string& text) {
     ++m_values.version;
 }
 
+void ScanProgress::SetElapsed(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_elapsed = text;
+}
+
+std::string ScanProgress::Elapsed() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_elapsed;
+}
+
 std::string ScanProgress::Status() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_status;
@@ -79,7 +89,7 @@ void UpdateScanProgress(ScanProgress& progress, uint64_t value, int32_t folders,
     progress.lastFolders = folders;
     progress.lastFiles = files;
     if (newName) progress.lastName = name;
-    progress.Publish(&sectorText, newFolders ? &folderText : nullptr, newFiles ? &fileText : nullptr,
+    progress.Publish(&sectorText, newFolders && !rawMode ? &folderText : nullptr, newFiles ? &fileText : nullptr,
                      newName ? &name : nullptr);
 }
 

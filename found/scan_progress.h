@@ -49,6 +49,10 @@ public:
     std::string Status() const;
     // A worker whose value row changes meaning ("Current Sector" to "Total Size").
     void SetValueCaption(const std::string& text);
+    // The elapsed time as the display shows it ("%d : %d : %d"), for the
+    // workers that report it themselves (set by the display).
+    void SetElapsed(const std::string& text);
+    std::string Elapsed() const;
 
     // Writes the value fields as UpdateScanProgress decides; empty optional
     // texts are left as they are.
@@ -66,6 +70,7 @@ private:
     mutable std::mutex m_mutex;
     Values m_values;
     std::string m_status;
+    std::string m_elapsed = "0 : 0 : 0";
 };
 
 enum class ScanEnd {
