@@ -5,6 +5,8 @@
 #include "app/question_message_dialog.h"
 #include "app/report_viewer_dialog.h"
 #include "saving/replace_dialog.h"
+#include "saving/saving_dialogs.h"
+#include "saving/saving_run.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -131,4 +133,14 @@ void DialogPrompt::ShowTextFile(const std::string& path) {
             return true;
         },
         true);
+}
+
+std::optional<std::string> DialogPrompt::AskDestination() {
+    return OnUiThread(
+        [] {
+            SavingPath destination(Owner());
+            destination.exec();
+            return std::optional<std::string>(theSavingRun.destination);
+        },
+        std::optional<std::string>());
 }

@@ -13,4 +13,5 @@ public:
     ReplaceChoice AskReplace() override;
     WriteErrorChoice AskWriteError() override;
     void ShowTextFile(const std::string& path) override;
+    std::optional<std::string> AskDestination() override;
 };

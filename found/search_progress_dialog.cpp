@@ -140,6 +140,7 @@ QString SearchProgress::ElapsedText() const { return m_values[kTime]->text(); }
 void SearchProgress::OnElapsedTimer() {
     m_clock.Tick();
     m_values[kTime]->setText(Text(m_clock.Text()));
+    m_progress.SetElapsed(m_clock.Text());
 }
 
 void SearchProgress::OnMarqueeTimer() {
@@ -240,6 +241,16 @@ void SearchProgress::OnDetails() {
 void SearchProgress::CheckTransitions() {
     if (m_closing) return;
     TakeHandOver();
+    if (m_progress.closeRequested) {
+        // Raw Recovery has said how it ended: back to its Step 2(b).
+        m_closing = true;
+        m_elapsedTimer->stop();
+        m_marqueeTimer->stop();
+        m_pollTimer->stop();
+        m_runner.Cancel();
+        accept();
+        return;
+    }
     if (m_progress.finishedToStep2c) {
         // The search is done: its caller, Step 2(a), shows Step 2(c).
         m_closing = true;

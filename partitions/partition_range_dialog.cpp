@@ -4,6 +4,7 @@
 #include "app/recovery_job.h"
 #include "found/search_progress_dialog.h"
 #include "partitions/exhaustive_partition_info_dialog.h"
+#include "raw/raw_default_extension_dialog.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "widgets/hide_for_next_step.h"
 #include "wizard/menu_bar.h"
@@ -78,12 +79,23 @@ PartitionRange::PartitionRange(QWidget* parent) : StepDialog("\\step2a.bmp", {},
         ExhaustivePartitionInfo step(this);
         step.exec();
     };
+    runRawChoice = [this] {
+        RawDefaultExtension step(this);
+        step.exec();
+    };
 }
 
 void PartitionRange::OnNext() {
     RangeOutcome outcome = PartitionRangeNext(m_start->text().toStdString(), m_end->text().toStdString(),
                                               m_fileSystem->currentIndex(), m_typedRange);
-    // Raw Recovery and Disk Imaging go on to their Step 2(b), which is not part of the program yet.
+    if (outcome == RangeOutcome::RawRecovery) {
+        HideForNextStep(this);
+        runRawChoice();
+        show();
+        theJob.activeStep = 5;
+        return;
+    }
+    // Disk Imaging goes on to its Step 2(b), which is not part of the program yet.
     if (outcome != RangeOutcome::Search) return;
     if (m_typedRange && m_tree->topLevelItem(0)->childCount() > 0)
         m_tree->topLevelItem(0)->child(0)->setText(0, Text(theJob.selectedLabel));

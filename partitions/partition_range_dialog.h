@@ -22,6 +22,8 @@ public:
     // Step 2(c), each modal (tests replace them).
     std::function<bool()> runSearch;
     std::function<void()> runStep2c;
+    // Raw Recovery's Step 2(b), modal.
+    std::function<void()> runRawChoice;
 
 protected:
     void OnNext() override;

@@ -37,7 +37,11 @@ QPushButton* Button(const QString& text, QWidget* parent) {
 
 // ----- destination -----
 
-SavingPath::SavingPath(FolderTree& tree, QWidget* parent) : QDialog(parent), m_tree(tree) {
+SavingPath::SavingPath(QWidget* parent) : SavingPath(nullptr, parent) {}
+
+SavingPath::SavingPath(FolderTree& tree, QWidget* parent) : SavingPath(&tree, parent) {}
+
+SavingPath::SavingPath(FolderTree* tree, QWidget* parent) : QDialog(parent), m_tree(tree) {
     setWindowTitle(tr("Saving File(s) & Folders(s)"));
     theSavingRun.Reset();
     auto* label = new QLabel(tr("Select Saving Path :"), this);
@@ -95,7 +99,7 @@ void SavingPath::OnOk() {
         return;
     }
     {
-        FileSize count(m_tree, this);
+        FileSize count(*m_tree, this);
         count.exec();
     }
     if (theSavingRun.selectedCount < 1) {
@@ -110,7 +114,7 @@ void SavingPath::OnOk() {
     theSavingRun.destination = path;
     hide();  // it closes when the next step does
     {
-        SavingDlg progress(m_tree, parentWidget());
+        SavingDlg progress(*m_tree, parentWidget());
         progress.exec();
     }
     accept();

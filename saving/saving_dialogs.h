@@ -18,6 +18,9 @@ class SavingPath : public QDialog {
     Q_OBJECT
 public:
     SavingPath(FolderTree& tree, QWidget* parent = nullptr);
+    // Raw Recovery's: it only records the folder in theSavingRun.destination
+    // (empty when cancelled).
+    explicit SavingPath(QWidget* parent);
     QLineEdit* PathEdit() const { return m_path; }
     // OK: checks the destination, counts, asks about free space, saves.
     void OnOk();
@@ -26,7 +29,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    FolderTree& m_tree;
+    SavingPath(FolderTree* tree, QWidget* parent);
+    FolderTree* m_tree;  // none in Raw Recovery
     QLineEdit* m_path = nullptr;
     CBackgroundPicture m_background{"\\MsgBox.bmp"};
 };

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -273,6 +274,67 @@ private slots:
         QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
         QVERIFY(std::ifstream(destination + "/Photos/2008 Summer/beach.jpg").good());
         QVERIFY(std::ifstream(ntfsDestination + "/Documents/Letter to the bank.txt").good());
+    }
+
+    void aUserCarvesFilesOutOfADiskWithoutAFileSystem() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        // Zeros, with a JFIF picture at sector 100 and an HTML page at 200.
+        std::string disk = folder / "raw.img";
+        std::string picture = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 11) + std::string(1500, 'p') + "\xFF\xD9";
+        std::string page = "<html><body>carved</body></html>";
+        {
+            std::string bytes(400 * 512, '\0');
+            bytes.replace(100 * 512, picture.size(), picture);
+            bytes.replace(200 * 512, page.size(), page);
+            std::ofstream(disk, std::ios::binary) << bytes;
+        }
+        qputenv("VORNIX_DISKS", QByteArray::fromStdString(disk));
+        qputenv("VORNIX_DRIVES", "");
+        std::string destination = folder / "carved";
+
+        User user;
+        user.Then([] { return ButtonNamed("Raw Recovery"); }, [] { Press("Raw Recovery"); }, "front page");
+        user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
+                  [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
+                  "Step 1: Disk0");
+        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
+                  "Step 1: Next");
+        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions"); }, [] { Press("Next"); },
+                  "Step 2: the whole disk");
+        user.Then([] { return Named<QLineEdit>("Starting Range") && ButtonNamed("Next"); }, [] { Press("Next"); },
+                  "Step 2(a): its range");
+        user.Then([] { return Named<QTableWidget>("Select Extensions") && ButtonNamed("Next"); },
+                  [] {
+                      QTableWidget* list = Named<QTableWidget>("Select Extensions");
+                      for (const char* type : {"HTML", "JPEG"})
+                          list->findItems(type, Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+                      Press("Next");
+                  },
+                  "Step 2(b): HTML and JPEG");
+        user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
+                  [destination] {
+                      Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
+                      Press("OK");
+                  },
+                  "destination");
+        user.Then([] { return ModalSays("Raw Saving Completed Successfully."); }, [] { Press("OK"); }, "the result");
+        for (const char* step : {"Select Extensions", "Starting Range", "Partitions", "Source"})
+            user.Then([step] { return (Named<QTableWidget>(step) || Named<QLineEdit>(step) || Named<QTreeWidget>(step)) &&
+                                      ButtonNamed("Back"); },
+                      [] { Press("Back"); }, "Back, step by step");
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        std::ifstream jpeg(destination + "/JPEG/0.JPEG", std::ios::binary);
+        std::string carved((std::istreambuf_iterator<char>(jpeg)), std::istreambuf_iterator<char>());
+        QCOMPARE(carved.size(), size_t{4 * 512});  // the footer in the third sector, and the sector after it
+        QVERIFY(carved.compare(0, picture.size(), picture) == 0);
+        QVERIFY(std::ifstream(destination + "/HTML/0.HTML").good());
     }
 };
 
