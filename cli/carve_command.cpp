@@ -8,6 +8,7 @@
 #include "cli/source_option.h"
 #include "partitions/partition_table.h"
 #include "partitions/step2_logic.h"
+#include "platform/disk_probe.h"
 #include "platform/folders.h"
 #include "raw/raw_extension_choice.h"
 #include "raw/raw_search.h"
@@ -65,7 +66,8 @@ bool ChooseRange(const ScanOptions& options) {
     } else {
         Step2View disk = DiskView(theJob.sourceName, table);
         for (const PanelRow& row : disk.rows) choice.values.push_back(row.value);
-        choice.diskSizeBytes = disk.diskSizeBytes;
+        // The size Step 1 would have learned of the disk.
+        choice.diskSizeBytes = disk.diskSizeBytes ? disk.diskSizeBytes : platform::ProbeDisk(options.source).sizeBytes;
     }
     return Step2Next(choice) == Step2Outcome::PartitionRange;
 }

@@ -23,7 +23,7 @@ u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }  # file offset bytes
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{partition_table,fat_boot,directory_entry,fat_quick_scan,ntfs_boot,ntfs_record,run_list,index_block,ntfs_quick_scan,ntfs_exhaustive_scan}
+mkdir -p "$corpus"/{partition_table,fat_boot,directory_entry,fat_quick_scan,ntfs_boot,ntfs_record,run_list,index_block,ntfs_quick_scan,ntfs_exhaustive_scan,raw_search}
 
 # ---- FAT volumes cut down ----
 # fat32.img has 630 sectors a FAT: keep its 32 reserved sectors (boot sector,
@@ -170,6 +170,29 @@ boot = bytearray(512); boot[3:11] = b"NTFS    "; boot[0x0D] = 8
 struct.pack_into("<Q", boot, 0x28, 56); boot[510:512] = b"\x55\xaa"
 disk[8 * 512:9 * 512] = boot
 open(sys.argv[1] + "/volume-with-boot-sector", "wb").write(disk)
+EOF
+
+# The raw search: a small disk with an end of each kind (size field, footer,
+# fixed size, database pages), and two compound documents.
+python3 - "$corpus/raw_search" <<'EOF'
+import sys
+def disk(parts, sectors):
+    b = bytearray(512 * sectors)
+    for sector, at, data in parts:
+        b[sector * 512 + at:sector * 512 + at + len(data)] = data
+    return b
+def utf16(text):
+    return text.encode("utf-16-le")
+open(sys.argv[1] + "/each-kind", "wb").write(disk([
+    (1, 0, b"BM\xe8\x03\x00\x00"), (4, 0, b"\xff\xd8\xff\xe0\x00\x10JFIF"), (6, 300, b"\xff\xd9"),
+    (9, 0, b"<html>x</html>"), (10, 0, b"RIFF\x00\x00\x00\x00"), (11, 4, b"\xd0\x07\x00\x00"), (14, 0, b"reg"),
+    (16, 0, b"\x00\x01\x00\x00Stan"), (17, 1, b"\x01"), (30, 0, b"\x00\x01\x00\x00Stan"),
+    (40, 0, b"PK\x03\x04"), (41, 100, b"PK\x05\x06"), (44, 0, b"%PDF-1.4"), (45, 10, b"%%EOF")], 64))
+signature = b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1"
+open(sys.argv[1] + "/compound", "wb").write(disk([
+    (0, 0, signature), (2, 0, utf16("Root Entry")), (2, 128, utf16("Workbook")),
+    (3, 40, b"\x01\x00\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00\x04"),
+    (8, 0, signature), (9, 0, utf16("Root Entry")), (9, 128, utf16("WordDocument")), (10, 500, b"Word.Document")], 16))
 EOF
 
 du -sh "$corpus"
