@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -22,7 +23,7 @@
 namespace {
 
 constexpr uint32_t kBlockSectors = 1000;
-constexpr uint32_t kAheadSectors = 2048;  // reads of the look-ahead and of the writing
+constexpr uint32_t kAheadSectors = 2048;  // the look-ahead, and the reads of the writing
 
 std::function<void(const CarvedFile&)> theCarveListener;
 std::string theRawResult;
@@ -40,6 +41,34 @@ bool Utf16At(const uint8_t* sector, size_t at, const std::u16string& text) {
 bool HeaderAt(const BytePattern& header, const uint8_t* sector) {
     size_t at = static_cast<size_t>(std::max(header.offset, 0));
     return at + header.bytes.size() <= kSectorSize && std::memcmp(sector + at, header.bytes.data(), header.bytes.size()) == 0;
+}
+
+// The first place where `needle` stands in `data`, or null. It looks with
+// memchr for the needle's least common byte (a byte other than 00, FF,
+// space and line ends, when it has one) and compares the rest where it is:
+// far faster than a general search over random or zero sectors.
+const uint8_t* FindPattern(const uint8_t* data, size_t length, const std::string& needle) {
+    if (needle.empty() || needle.size() > length) return nullptr;
+    size_t anchor = 0;
+    for (size_t i = 0; i < needle.size(); ++i) {
+        auto b = static_cast<uint8_t>(needle[i]);
+        if (b != 0x00 && b != 0xFF && b != 0x20 && b != 0x0D && b != 0x0A) {
+            anchor = i;
+            break;
+        }
+    }
+    const auto key = static_cast<uint8_t>(needle[anchor]);
+    const uint8_t* end = data + length - (needle.size() - 1 - anchor);  // the anchor can stand no further
+    for (const uint8_t* at = data + anchor; at < end;) {
+        const auto* hit = static_cast<const uint8_t*>(std::memchr(at, key, static_cast<size_t>(end - at)));
+        if (!hit) return nullptr;
+        const uint8_t* start = hit - anchor;
+        size_t i = 0;
+        while (i < needle.size() && start[i] == static_cast<uint8_t>(needle[i])) ++i;
+        if (i == needle.size()) return start;
+        at = hit + 1;
+    }
+    return nullptr;
 }
 
 // The headers of the enabled types, by the byte a sector starts with (a
@@ -74,42 +103,49 @@ private:
 
 // Consecutive sectors of the range held in memory, read in one request
 // where the medium allows, with the sector after them when the range has
-// it (a footer may run over a sector's end).
+// it (a footer may run over a sector's end). Sectors asked for right after
+// those held are added to them while the capacity allows, so that a long
+// look-ahead stays in memory for the search to come back to.
 class SectorWindow {
 public:
-    SectorWindow(SectorSource& source, uint64_t end, uint32_t capacity) : m_source(source), m_end(end) {
-        try {
-            m_buffer.resize((size_t{capacity} + 1) * kSectorSize);
-        } catch (const std::bad_alloc&) {
-        }
+    SectorWindow(SectorSource& source, uint64_t end, uint32_t capacity)
+        : m_source(source), m_end(end), m_capacity(capacity) {
+        m_buffer.reset(new (std::nothrow) uint8_t[(size_t{capacity} + 1) * kSectorSize]);
     }
-    bool Usable() const { return !m_buffer.empty(); }
-    uint32_t Capacity() const { return static_cast<uint32_t>(m_buffer.size() / kSectorSize - 1); }
+    bool Usable() const { return m_buffer != nullptr; }
+    uint32_t Capacity() const { return m_capacity; }
     // Sectors first .. first + count - 1 (count at most the capacity), and the
     // one after them when the range has it.
     void Hold(uint64_t first, uint32_t count) {
         uint64_t want = std::min<uint64_t>(first + count + 1, m_end);
         if (first >= m_first && want <= m_first + m_count) return;
-        uint64_t kept = 0;
-        if (first >= m_first && first < m_first + m_count) {
-            kept = m_first + m_count - first;
-            std::memmove(m_buffer.data(), m_buffer.data() + (first - m_first) * kSectorSize, kept * kSectorSize);
+        if (first < m_first || first > m_first + m_count || want - m_first > uint64_t{m_capacity} + 1) {
+            // Not an extension of what is held: keep what is held from `first` on.
+            uint64_t kept = 0;
+            if (first >= m_first && first < m_first + m_count) {
+                kept = m_first + m_count - first;
+                std::memmove(m_buffer.get(), At(first), kept * kSectorSize);
+            }
+            m_first = first;
+            m_count = kept;
         }
-        m_first = first;
-        m_count = want - first;
-        auto missing = static_cast<uint32_t>(m_count - kept);
-        uint8_t* to = m_buffer.data() + kept * kSectorSize;
-        if (missing && !m_source.ReadWhole(first + kept, missing, to)) m_source.Read(first + kept, missing, to);
+        uint64_t next = m_first + m_count;
+        auto missing = static_cast<uint32_t>(want - next);
+        uint8_t* to = m_buffer.get() + m_count * kSectorSize;
+        if (missing && !m_source.ReadWhole(next, missing, to)) m_source.Read(next, missing, to);
+        m_count = want - m_first;
     }
     bool Holds(uint64_t sector) const { return sector >= m_first && sector < m_first + m_count; }
-    const uint8_t* At(uint64_t sector) const { return m_buffer.data() + (sector - m_first) * kSectorSize; }
+    uint64_t End() const { return m_end; }
+    const uint8_t* At(uint64_t sector) const { return m_buffer.get() + (sector - m_first) * kSectorSize; }
     // Bytes held from the start of `sector` on.
     size_t BytesFrom(uint64_t sector) const { return (m_first + m_count - sector) * kSectorSize; }
 
 private:
     SectorSource& m_source;
     uint64_t m_end;
-    std::vector<uint8_t> m_buffer;
+    uint32_t m_capacity;
+    std::unique_ptr<uint8_t[]> m_buffer;
     uint64_t m_first = 0, m_count = 0;
 };
 
@@ -129,24 +165,40 @@ struct End {
 class FooterSearch {
 public:
     // The first footer start in [from, last]; nothing when there is none.
-    std::optional<uint64_t> First(const ExtensionSignature& type, uint64_t from, uint64_t last, SectorWindow& ahead) {
+    // The sectors come from the search's block while it holds them, then
+    // from `ahead`, in reads that grow from 64 sectors (most files end
+    // soon). visit(first sector, count, bytes) sees each stretch.
+    template <typename Visit>
+    std::optional<uint64_t> First(const ExtensionSignature& type, uint64_t from, uint64_t last, const SectorWindow& block,
+                                  SectorWindow& ahead, Visit visit) {
         if (m_found && *m_found >= from) return *m_found <= last ? m_found : std::nullopt;
         uint64_t start = m_found || from > m_searched ? from : m_searched;
+        m_readFromStart = start == from;
         m_found.reset();
         size_t longest = 0;
         for (const BytePattern& f : type.footers) longest = std::max(longest, f.bytes.size());
+        uint32_t piece = 64;
         for (uint64_t s = start; s <= last && !m_found;) {
-            auto count = static_cast<uint32_t>(std::min<uint64_t>(ahead.Capacity(), last - s + 1));
-            ahead.Hold(s, count);
-            const uint8_t* bytes = ahead.At(s);
-            size_t span = std::min(size_t{count} * kSectorSize + longest - 1, ahead.BytesFrom(s));
+            // The block's last sector waits for a read that has the one after it.
+            uint64_t held = block.Holds(s) ? block.BytesFrom(s) / kSectorSize : 0;
+            bool fromBlock = held > 1 || (held == 1 && !block.Holds(s + 1) && s + 1 >= ahead.End());
+            const SectorWindow& from_ = fromBlock ? block : ahead;
+            auto count = static_cast<uint32_t>(std::min<uint64_t>(fromBlock ? std::max<uint64_t>(held - 1, 1) : piece,
+                                                                  last - s + 1));
+            if (!fromBlock) {
+                ahead.Hold(s, count);
+                piece = std::min(piece * 2, ahead.Capacity());
+            }
+            const uint8_t* bytes = from_.At(s);
+            visit(s, count, bytes);
+            size_t span = std::min(size_t{count} * kSectorSize + longest - 1, from_.BytesFrom(s));
             size_t first = SIZE_MAX;
             for (const BytePattern& f : type.footers) {
                 if (f.bytes.empty()) continue;
                 // Only a start before the earliest one found so far can come first.
                 size_t limit = first == SIZE_MAX ? span : std::min(span, first + f.bytes.size() - 1);
-                const void* hit = memmem(bytes, limit, f.bytes.data(), f.bytes.size());
-                if (hit) first = std::min<size_t>(first, static_cast<const uint8_t*>(hit) - bytes);
+                const uint8_t* hit = FindPattern(bytes, limit, f.bytes);
+                if (hit) first = std::min<size_t>(first, static_cast<size_t>(hit - bytes));
             }
             if (first < size_t{count} * kSectorSize) m_found = s + first / kSectorSize;
             s += count;
@@ -154,8 +206,11 @@ public:
         }
         return m_found;
     }
+    // The last search read every sector from its `from` on (none was known).
+    bool ReadFromStart() const { return m_readFromStart; }
 
 private:
+    bool m_readFromStart = false;
     uint64_t m_searched = 0;           // sectors before this were searched (when nothing is remembered found)
     std::optional<uint64_t> m_found;   // the first footer start found from the last search's start
 };
@@ -184,6 +239,7 @@ private:
     End ByDatabasePages(ExtensionSignature& type, uint64_t first);
     uint64_t FindDatabaseEnd(uint64_t from, const std::string& header);
     const uint8_t* Sector(uint64_t sector);
+    const uint8_t* BlockSector(uint64_t sector, uint64_t end);
     int Carve(uint64_t first, uint64_t end, const std::string& stem, uint32_t number);
     bool MakeRoom(uint64_t bytes);
     bool Copy(int fd, uint64_t first, uint64_t end);
@@ -196,6 +252,7 @@ private:
     SectorWindow m_window, m_ahead;
     std::vector<FooterSearch> m_footers;
     uint64_t m_position = 0;       // where the last block started
+    uint64_t m_resume = 0;         // where a dropped candidate lets the search go on (0: after its header)
     uint64_t m_bytes = 0;          // carved
     int32_t m_found = 0, m_failed = 0;
     bool m_gaveUp = false;
@@ -211,15 +268,17 @@ bool RawSearch::Run() {
         if (!m_progress.SafePoint()) return false;
         m_position = s;
         auto length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSectors, m_end - s));
-        m_window.Hold(s, length);
         uint64_t next = s + length;
         for (uint64_t c = s; c < s + length;) {
-            int type = m_headers.Match(m_window.At(c));
+            int type = m_headers.Match(BlockSector(c, s + length));
             if (type >= 0) {
                 End end = FollowCandidate(type, c);
                 if (m_gaveUp) break;
                 if (!end.found) {
-                    next = c + 1;  // a new block from the sector after the header
+                    // A new block from the sector after the header, or from
+                    // the first header after it when that is known.
+                    next = m_resume > c ? m_resume : c + 1;
+                    m_resume = 0;
                     break;
                 }
                 if (end.at >= s + length) {
@@ -229,7 +288,11 @@ bool RawSearch::Run() {
                 c = end.at + 1;
                 continue;
             }
-            UpdateScanProgress(m_progress, c, 0, m_found, m_lastPath, m_counter, 'e', true);
+            // The display: asked every 16th sector, its counter counting sectors.
+            if ((c & 15) == 15) {
+                m_counter += 15;
+                UpdateScanProgress(m_progress, c, 0, m_found, m_lastPath, m_counter, 'e', true);
+            }
             ++c;
         }
         s = next;
@@ -263,6 +326,14 @@ End RawSearch::FollowCandidate(int index, uint64_t first) {
     return end;
 }
 
+// A sector of the block being examined (which ends before `end`): from the
+// look-ahead when it still holds it, else from the block read.
+const uint8_t* RawSearch::BlockSector(uint64_t sector, uint64_t end) {
+    if (m_ahead.Holds(sector)) return m_ahead.At(sector);
+    if (!m_window.Holds(sector)) m_window.Hold(sector, static_cast<uint32_t>(end - sector));
+    return m_window.At(sector);
+}
+
 const uint8_t* RawSearch::Sector(uint64_t sector) {
     if (m_window.Holds(sector)) return m_window.At(sector);
     if (!m_ahead.Holds(sector)) m_ahead.Hold(sector, static_cast<uint32_t>(std::min<uint64_t>(kAheadSectors, m_end - sector)));
@@ -292,11 +363,23 @@ End RawSearch::BySizeField(ExtensionSignature& type, uint64_t first, uint64_t la
     return End();
 }
 
-// Through the sector after the footer's (HTML: the footer's own).
+// Through the sector after the footer's (HTML: the footer's own). Without
+// one, the search would go on after the header and look at the same
+// sectors for headers: the first header among them is noted as they are
+// read, so that it goes on from there.
 End RawSearch::ByFooter(int index, uint64_t first, uint64_t last) {
     ExtensionSignature& type = m_list[static_cast<size_t>(index)];
-    std::optional<uint64_t> at = m_footers[static_cast<size_t>(index)].First(type, first, last, m_ahead);
-    if (!at) return End();
+    std::optional<uint64_t> header;
+    auto note = [&](uint64_t s, uint32_t count, const uint8_t* bytes) {
+        for (uint32_t i = 0; i < count && !header; ++i)
+            if (s + i > first && m_headers.Match(bytes + size_t{i} * kSectorSize) >= 0) header = s + i;
+    };
+    FooterSearch& search = m_footers[static_cast<size_t>(index)];
+    std::optional<uint64_t> at = search.First(type, first, last, m_window, m_ahead, note);
+    if (!at) {
+        if (search.ReadFromStart()) m_resume = header ? *header : last + 1;
+        return End();
+    }
     uint64_t sectors = *at - first + (type.name == "HTML" ? 1 : 2);
     return End{true, *at, sectors, type.name, type.fileCounter++};
 }
@@ -319,8 +402,8 @@ End RawSearch::ByCompoundMarker(ExtensionSignature& type, uint64_t first, uint64
         }
         for (const BytePattern& marker : type.footers) {
             if (marker.owner != subtype) continue;
-            const void* hit = memmem(bytes.data(), std::min(bytes.size(), kSectorSize + marker.bytes.size() - 1),
-                                     marker.bytes.data(), marker.bytes.size());
+            const uint8_t* hit =
+                FindPattern(bytes.data(), std::min(bytes.size(), kSectorSize + marker.bytes.size() - 1), marker.bytes);
             if (hit) return End{true, c, c - first + 2, subtype, type.fileCounter++, marker.enabled};
         }
     }
