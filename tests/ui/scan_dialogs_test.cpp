@@ -16,6 +16,7 @@
 #include "partitions/exhaustive_partition_info_dialog.h"
 #include "partitions/partition_info_dialog.h"
 #include "partitions/partition_range_dialog.h"
+#include "raw/raw_default_extension_dialog.h"
 #include "platform/device_paths.h"
 #include "sectors/device_enumeration.h"
 #include "sectors/sector_source.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <algorithm>
 #include <QHeaderView>
@@ -189,6 +191,36 @@ private slots:
         QVERIFY(!step.close());
         QCOMPARE(prompt->questions.back(), std::string("Are you sure you want to exit from Vornix"));
         QCOMPARE(prompt->exits, 0);
+    }
+
+    void rawStepTwoBAsksForTypesAndADestinationBeforeSearching() {
+        theJob.jobMode = kJobRaw;
+        RawDefaultExtension step;
+        step.show();
+        QCOMPARE(theJob.jobMode, int(kJobRawChosen));
+        QCOMPARE(step.Extensions()->rowCount(), 28);
+        int searches = 0, destinations = 0;
+        step.runSearch = [&] { ++searches; };
+        step.askDestination = [&] {
+            ++destinations;
+            return false;  // cancelled
+        };
+        Press(step, step.NextButton());
+        QCOMPARE(prompt->messages.back(), std::string("Please select extensions to start."));
+        QCOMPARE(destinations, 0);
+        step.Extensions()->item(8, 0)->setCheckState(Qt::Checked);  // JPEG
+        Press(step, step.NextButton());
+        QCOMPARE(destinations, 1);
+        QCOMPARE(searches, 0);  // no destination: the step stays
+        QVERIFY(step.isVisible());
+        std::string report = ReportText(settings->folder);
+        QVERIFY(report.find("Step 2 (b) :\r\n-------\r\nSelected Extensions Information : \r\nJPEG") != std::string::npos);
+        prompt->answers = {false};
+        QVERIFY(!step.close());
+        QCOMPARE(prompt->questions.back(), std::string("Are you sure you want to exit from Vornix"));
+        Press(step, step.BackButton());
+        QCOMPARE(theJob.jobMode, int(kJobRaw));
+        QCOMPARE(step.result(), int(QDialog::Rejected));
     }
 
     void stepThreeRunsTheQuickScanAndWritesItsSummary() {
