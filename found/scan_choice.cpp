@@ -99,15 +99,23 @@ bool IsQuickScan(WorkerKind kind) { return kind == WorkerKind::FatQuick || kind 
 void ElapsedClock::Start() {
     m_start = m_now();
     m_paused = 0;
+    m_holding = false;
     m_hours = m_minutes = m_seconds = 0;
 }
 
-void ElapsedClock::Pause() { m_pauseTick = m_now(); }
+void ElapsedClock::Pause() {
+    m_pauseTick = m_now();
+    m_holding = true;
+}
 
-void ElapsedClock::Resume() { m_paused += m_now() - m_pauseTick; }
+void ElapsedClock::Resume() {
+    m_paused += m_now() - m_pauseTick;
+    m_holding = false;
+}
 
 void ElapsedClock::Tick() {
-    int64_t now = m_now();
+    // While paused the clock stands at the pause, whatever ticks meanwhile.
+    int64_t now = m_holding ? m_pauseTick : m_now();
     m_seconds = static_cast<int>((now - m_start - m_paused) / 1000);
     if (m_seconds > 59) {
         m_start = now;

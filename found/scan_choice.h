@@ -60,6 +60,7 @@ public:
 private:
     std::function<int64_t()> m_now;
     int64_t m_start = 0, m_paused = 0, m_pauseTick = 0;
+    bool m_holding = false;
     int m_hours = 0, m_minutes = 0, m_seconds = 0;
 };
 

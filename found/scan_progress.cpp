@@ -44,6 +44,7 @@ void ScanProgress::Publish(const std::string* value, const std::string* folders,
     if (folders) m_values.folders = *folders;
     if (files) m_values.files = *files;
     if (lastNameShown) m_values.lastName = *lastNameShown;
+    m_values.hidden = false;  // the worker writes them only while they are shown
     ++m_values.version;
 }
 

@@ -111,6 +111,7 @@ private:
     std::unordered_map<uint32_t, std::pair<std::vector<uint32_t>, size_t>> m_firstBlocksOf;
     std::unordered_map<uint32_t, uint32_t> m_ownerAt;  // sector -> owner of the block there (0: none)
     std::string m_lastName;
+    int32_t m_namedFiles = 0;  // the file hits that will be listed (a name, no extension record)
     int m_counter = 0;
 };
 
@@ -158,8 +159,8 @@ void NtfsExhaustiveScan::Examine(const uint8_t* bytes, uint32_t sector, bool las
         NtfsBootHit boot;
         if (ReadNtfsBootHit(view, sector, boot)) m_store.AddNtfsBootHit(m_boots, boot);
     }
-    UpdateScanProgress(m_progress, sector, static_cast<int32_t>(m_store.directoryHits.size()),
-                       static_cast<int32_t>(m_store.mftFileHits.size()), m_lastName, m_counter, 'e');
+    UpdateScanProgress(m_progress, sector, static_cast<int32_t>(m_store.directoryHits.size()), m_namedFiles,
+                       m_lastName, m_counter, 'e');
 }
 
 // A record's flags (0x16): 2 deleted directory, 3 directory, anything
@@ -190,6 +191,7 @@ void NtfsExhaustiveScan::TakeRecord(Record& record, uint32_t sector) {
         hit.parentId = name.parent;
         hit.ownId = SystemFileNumber(name.name);
         hit.sector = sector;
+        if (!hit.name.empty()) ++m_namedFiles;
         m_store.AddMftFileHit(std::move(hit));
     }
     m_lastName = DisplayName("", name.name);
@@ -341,14 +343,15 @@ bool NtfsExhaustiveScan::AddVolume(uint64_t start, uint64_t end, uint32_t sector
 }
 
 // Step 4.1/5: the volumes the boot sectors describe (in the search), or the
-// range as one volume of the job's cluster size.
+// range as one volume of the job's cluster size. A boot sector's volume
+// ends after the backup boot sector that follows its counted sectors.
 void NtfsExhaustiveScan::TestVolumes() {
     const std::string status = "Step 4.1/5 :- Analysing File System. Please Wait...      File System Enumerated :- ";
     m_progress.stopRequested = false;
     if (m_search && !m_boots.empty()) {
         for (const NtfsBootHit& boot : m_boots) {
             if (m_progress.stopRequested || !m_progress.SafePoint()) break;
-            uint64_t end = uint64_t{boot.sector} + boot.totalSectors;
+            uint64_t end = uint64_t{boot.sector} + boot.totalSectors + 1;
             if (IsClusterSize(boot.sectorsPerCluster) && TestVolume(boot.sector, boot.sectorsPerCluster, end, status) &&
                 !AddVolume(boot.sector, end, boot.sectorsPerCluster))
                 break;

@@ -19,7 +19,7 @@ u64() { od -An -tu8 -j "$2" -N8 "$1" | tr -d ' '; }                             
 
 vol=$fixtures/ntfs.img
 sectors=$(($(stat -c %s "$vol") / 512))
-total=$(u64 "$vol" $((0x28)))  # the backup boot sector follows the volume's sectors
+total=$(u64 "$vol" $((0x28)))  # the backup boot sector follows the volume's counted sectors
 "$cli" recover "$vol" --partition 1 --deleted include --dest "$work/ref" < /dev/null > /dev/null
 same() { # label dest: the recovered user files equal the intact volume's (the scan adds an empty Lost)
     rmdir "$2/Lost" 2> /dev/null || true
@@ -31,7 +31,7 @@ head -c $((63 * 512)) /dev/zero > "$disk"
 cat "$vol" >> "$disk"
 end=$((63 + sectors))
 "$cli" search-fs "$disk" --range 0 $end --fs NTFS --json < /dev/null > "$work/found.json"
-expected="{\"format\":1,\"number\":1,\"fs\":\"NTFS\",\"start\":63,\"end\":$((63 + total)),\"sectors_per_cluster\":8}"
+expected="{\"format\":1,\"number\":1,\"fs\":\"NTFS\",\"start\":63,\"end\":$((63 + total + 1)),\"sectors_per_cluster\":8}"
 diff -u <(echo "$expected") "$work/found.json" || fail "the lost volume from its boot sector"
 "$cli" recover "$disk" --range 0 $end --fs NTFS --search-fs --pick 1 --deleted include --dest "$work/found" \
     < /dev/null > /dev/null || fail "recover --pick 1"

@@ -147,7 +147,7 @@ TEST(ScanProgress, OneCallInAThousandUpdatesTheDisplay) {
     EXPECT_EQ(FormatScanSize(0x40000001ull), "1.000 GB");
 }
 
-TEST(ScanProgress, HiddenDetailsHideTheValuesOnce) {
+TEST(ScanProgress, HiddenDetailsHideTheValuesOnceAndShowThemAgain) {
     ScanProgress progress;
     progress.detailsHidden = true;
     progress.hidePending = true;
@@ -156,6 +156,11 @@ TEST(ScanProgress, HiddenDetailsHideTheValuesOnce) {
     EXPECT_TRUE(progress.Snapshot().hidden);
     EXPECT_FALSE(progress.hidePending);
     EXPECT_TRUE(progress.Snapshot().value.empty());
+    progress.detailsHidden = false;  // Show Progress Details: the values move again
+    counter = 999;
+    UpdateScanProgress(progress, 7, 1, 1, "y", counter, 'e');
+    EXPECT_FALSE(progress.Snapshot().hidden);
+    EXPECT_EQ(progress.Snapshot().value.substr(0, 2), "7/");
 }
 
 TEST(ScanProgress, PausedWorkerWaitsAndCancelReleasesIt) {
@@ -208,6 +213,8 @@ TEST(ElapsedClock, MinutesRollOverAndPausesDoNotCount) {
     EXPECT_EQ(clock.Text(), "0 : 1 : 0");
     clock.Pause();
     now += 10000;
+    clock.Tick();  // the timer may run on while paused: the time stands
+    EXPECT_EQ(clock.Text(), "0 : 1 : 0");
     clock.Resume();
     now += 5000;
     clock.Tick();

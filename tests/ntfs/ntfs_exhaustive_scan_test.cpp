@@ -117,7 +117,7 @@ TEST_F(NtfsExhaustiveTest, AFolderWithAnEmptyIndexRootLearnsItsNumberFromTheInde
 struct Inference {
     const char* name;
     uint32_t blockB;
-    bool bootSector;  // an NTFS boot sector at 1200: 8 sectors a cluster, 2800 sectors
+    bool bootSector;  // an NTFS boot sector at 1200: 8 sectors a cluster, 2800 sectors and its backup
     size_t volumes;
     uint64_t start, end;
 };
@@ -156,7 +156,7 @@ TEST_P(NtfsInferenceTest, VolumesFromBootSectorsOrPairsOfFirstIndexBlocks) {
 INSTANTIATE_TEST_SUITE_P(Cases, NtfsInferenceTest,
                          ::testing::Values(Inference{"EightSectorsACluster", 2064, false, 1, 1200, 4096},
                                            Inference{"ThreeIsNoClusterSize", 2024, false, 0, 0, 0},
-                                           Inference{"FromItsBootSector", 2064, true, 1, 1200, 4000}),
+                                           Inference{"FromItsBootSector", 2064, true, 1, 1200, 4001}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(NtfsExhaustiveTest, RangesPast32BitSectorNumbersAreRefused) {
