@@ -5,6 +5,7 @@
 #include "app/report.h"
 #include "partitions/partition_table.h"
 #include "partitions/step2_logic.h"
+#include "sectors/geometry_cache.h"
 
 #include <cstdlib>
 
@@ -84,6 +85,14 @@ RangeOutcome PartitionRangeNext(const std::string& start, const std::string& end
     theJob.rangeEnd = last;
     if (first >= last) {
         ShowMessage("End sector should be bigger than start sector.");
+        return RangeOutcome::Stay;
+    }
+    // Nothing past the disk can be read: a range beyond it would only meet
+    // unreadable sectors.
+    uint64_t sectors = theJob.driveLetter ? 0 : ReadDeviceInfo(DiskNumberOfName(theJob.sourceName)).SizeBytes() / 512;
+    if (sectors != 0 && last > sectors) {
+        ShowMessage("The disk has " + std::to_string(sectors) + " sectors: the End sector can be " +
+                    std::to_string(sectors) + " at most.");
         return RangeOutcome::Stay;
     }
     bool raw = theJob.jobMode == kJobRaw, imaging = theJob.jobMode == kJobImaging || theJob.imagingJob;

@@ -4,6 +4,7 @@
 #include "app/installation.h"
 #include "app/recovery_job.h"
 #include "partitions/partition_table.h"
+#include "sectors/geometry_cache.h"
 #include "support/scripted_prompt.h"
 #include "support/temp_folder.h"
 
@@ -43,6 +44,19 @@ TEST_F(PartitionRangeTest, OpensOnThePartitionStep2Chose) {
     EXPECT_EQ(view.fileSystem, 3);
     EXPECT_TRUE(view.typedRange);
     EXPECT_EQ(theJob.selectedLabel, "File System  - UNKNOWN");
+}
+
+TEST_F(PartitionRangeTest, ARangePastTheDiskIsRefused) {
+    DeviceInfo disk;
+    disk.number = 0;
+    disk.present = "1";
+    disk.size = "1048576";  // 2048 sectors
+    WriteDeviceInfo(disk);
+    theJob.sourceName = "Disk0";
+    theJob.fileSystemName = "UNKNOWN";
+    EXPECT_EQ(PartitionRangeNext("63", "4096", 1, true), RangeOutcome::Stay);
+    EXPECT_EQ(prompt.messages, std::vector<std::string>{"The disk has 2048 sectors: the End sector can be 2048 at most."});
+    EXPECT_EQ(PartitionRangeNext("63", "2048", 1, true), RangeOutcome::Search);
 }
 
 struct RangeCase {
