@@ -72,6 +72,7 @@ struct RecoveryJob {
     int imagingTargetDisk = 0;
     std::string imagingTargetText;
     std::string imagingPath;
+    int imagingMultifile = 0;        // the image set splits into parts (the source's own flag is imageMultiPart)
 };
 
 extern RecoveryJob theJob;

@@ -7,8 +7,6 @@
 #include "cli/scan_source.h"
 #include "cli/source_option.h"
 #include "partitions/partition_table.h"
-#include "partitions/step2_logic.h"
-#include "platform/disk_probe.h"
 #include "platform/folders.h"
 #include "raw/raw_extension_choice.h"
 #include "raw/raw_search.h"
@@ -43,35 +41,6 @@ bool ParseTypes(const std::string& text, RawTicks& ticks, std::string& unknown) 
     return true;
 }
 
-// The range: the one given, the partition's, or the whole disk, as Step 2
-// gives it to Raw Recovery.
-bool ChooseRange(const ScanOptions& options) {
-    theJob.jobMode = kJobRaw;
-    theJob.jobDiskNumber = theJob.diskNumber;
-    if (!options.range.empty()) {
-        theJob.rangeStart = options.range[0];
-        theJob.rangeEnd = options.range[1];
-        if (theJob.rangeEnd > theJob.rangeStart) return true;
-        std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
-        return false;
-    }
-    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
-    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
-    Step2Choice choice;
-    if (options.partition) {
-        const PartitionEntry* entry = PartitionOf(options);
-        if (!entry) return false;
-        theJob.selectedLabel = PartitionLabel(options.partition, entry->fileSystemName);
-        for (const PanelRow& row : PartitionView(theJob.selectedLabel, *entry).rows) choice.values.push_back(row.value);
-    } else {
-        Step2View disk = DiskView(theJob.sourceName, table);
-        for (const PanelRow& row : disk.rows) choice.values.push_back(row.value);
-        // The size Step 1 would have learned of the disk.
-        choice.diskSizeBytes = disk.diskSizeBytes ? disk.diskSizeBytes : platform::ProbeDisk(options.source).sizeBytes;
-    }
-    return Step2Next(choice) == Step2Outcome::PartitionRange;
-}
-
 void PrintCarved(const CarvedFile& file) {
     std::cout << "{\"format\":" << kJsonFormat << ",\"type\":" << JsonString(file.type) << ",\"number\":" << file.number
               << ",\"first_sector\":" << file.firstSector << ",\"sectors\":" << file.sectors
@@ -91,7 +60,8 @@ int Carve(const CarveOptions& options) {
         return 1;
     }
     theJob.sourceName = "Disk0";
-    if (!ChooseRange(options.volume) || !RawChoiceNext(ticks)) return 1;
+    theJob.jobMode = kJobRaw;
+    if (!ChooseJobRange(options.volume) || !RawChoiceNext(ticks)) return 1;
     if (!platform::FolderExists(options.destination) && !platform::CreateFolderPath(options.destination)) {
         std::cerr << "vornix-cli: Not a valid Destination. Please specify destination.\n";
         return 1;

@@ -20,3 +20,4 @@ void AddScanCommand(CLI::App& app, CliPrompt& prompt, Command& run);
 void AddRecoverCommand(CLI::App& app, CliPrompt& prompt, Command& run);
 void AddSearchFsCommand(CLI::App& app, CliPrompt& prompt, Command& run);
 void AddCarveCommand(CLI::App& app, CliPrompt& prompt, Command& run);
+void AddImageCommand(CLI::App& app, CliPrompt& prompt, Command& run);

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     AddRecoverCommand(app, prompt, run);
     AddSearchFsCommand(app, prompt, run);
     AddCarveCommand(app, prompt, run);
+    AddImageCommand(app, prompt, run);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -16,6 +16,8 @@
 #include "partitions/lost_file_systems.h"
 #include "partitions/partition_table.h"
 #include "partitions/step2_logic.h"
+#include "platform/disk_probe.h"
+#include "sectors/image_set.h"
 #include "sectors/sector_source.h"
 
 #include <CLI/CLI.hpp>
@@ -66,6 +68,33 @@ const PartitionEntry* PartitionOf(const ScanOptions& options) {
     std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
               << " (see vornix-cli partitions)\n";
     return nullptr;
+}
+
+bool ChooseJobRange(const ScanOptions& options) {
+    theJob.jobDiskNumber = theJob.diskNumber;
+    if (!options.range.empty()) {
+        theJob.rangeStart = options.range[0];
+        theJob.rangeEnd = options.range[1];
+        if (theJob.rangeEnd > theJob.rangeStart) return true;
+        std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
+        return false;
+    }
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
+    Step2Choice choice;
+    if (options.partition) {
+        const PartitionEntry* entry = PartitionOf(options);
+        if (!entry) return false;
+        theJob.selectedLabel = PartitionLabel(options.partition, entry->fileSystemName);
+        for (const PanelRow& row : PartitionView(theJob.selectedLabel, *entry).rows) choice.values.push_back(row.value);
+    } else {
+        Step2View disk = DiskView(theJob.sourceName, table);
+        for (const PanelRow& row : disk.rows) choice.values.push_back(row.value);
+        // The size of the source itself (what Step 1 learns of a disk).
+        choice.diskSizeBytes = theJob.sourceIsImage ? InspectImageSet(options.source).totalBytes
+                                                    : platform::ProbeDisk(options.source).sizeBytes;
+    }
+    return Step2Next(choice) == Step2Outcome::PartitionRange;
 }
 
 namespace {

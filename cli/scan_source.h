@@ -23,6 +23,10 @@ struct PartitionEntry;
 // Partition --partition of the opened source's table; nullptr, said on
 // stderr, when there is none.
 const PartitionEntry* PartitionOf(const ScanOptions& options);
+// The range of Raw Recovery and Disk Imaging (the job mode set): the one
+// given, the partition's, or the whole disk, as Step 2 gives it. False with
+// a message on stderr.
+bool ChooseJobRange(const ScanOptions& options);
 // Runs the worker Step 3 chooses for the job, showing its progress on a
 // terminal; Ctrl-C leaves it (or, with `interruptStops`, asks it to stop,
 // as Step 3's Stop does). False with a message on stderr.

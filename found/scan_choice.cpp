@@ -11,6 +11,7 @@
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
 #include "partitions/lost_file_systems.h"
+#include "imaging/imaging_worker.h"
 #include "raw/raw_search.h"
 #include "sectors/sector_source.h"
 
@@ -90,7 +91,7 @@ WorkerChoice ChooseWorker() {
 }
 
 bool WorkerAvailable(WorkerKind kind) {
-    return kind == WorkerKind::RawSearch || kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::FatLostSearch ||
+    return kind == WorkerKind::RawSearch || kind == WorkerKind::Imaging || kind == WorkerKind::FatQuick || kind == WorkerKind::FatExhaustive || kind == WorkerKind::FatLostSearch ||
            kind == WorkerKind::NtfsQuick || kind == WorkerKind::NtfsExhaustive || kind == WorkerKind::NtfsTransfer;
 }
 
@@ -169,6 +170,8 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     auto source = std::make_shared<SectorSource>(JobMedium());
     if (kind == WorkerKind::RawSearch) {
         worker = RunRawSearch;
+    } else if (kind == WorkerKind::Imaging) {
+        worker = RunImaging;
     } else if (kind == WorkerKind::FatQuick) {
         worker = RunFatQuickScan;
     } else if (kind == WorkerKind::FatExhaustive) {

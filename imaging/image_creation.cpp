@@ -1,0 +1,128 @@
+#include "imaging/image_creation.h"
+
+#include "app/prompt.h"
+#include "app/recovery_job.h"
+#include "app/report.h"
+#include "platform/device_paths.h"
+#include "platform/folders.h"
+#include "platform/free_space.h"
+#include "sectors/geometry_cache.h"
+#include "sectors/sector_source.h"
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+void Report(const std::string& line) { AppendReportLine(kActivityReport, line); }
+
+uint64_t JobBytes() { return (theJob.rangeEnd - theJob.rangeStart) * kSectorSize; }
+
+// A mount table field with its octal escapes (\040 for a space) undone.
+std::string Unescape(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            out += static_cast<char>(std::strtol(field.substr(i + 1, 3).c_str(), nullptr, 8));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::string RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+}  // namespace
+
+std::vector<DestinationDisk> DestinationDisks() {
+    std::vector<DestinationDisk> disks;
+    size_t count = platform::ListDisks().size();
+    for (size_t n = 0; n < count; ++n) {
+        DestinationDisk d;
+        d.number = static_cast<int>(n);
+        d.name = "Disk" + std::to_string(n);
+        if (d.name == theJob.sourceName) continue;
+        DeviceInfo info = ReadDeviceInfo(d.number);
+        d.model = info.model;
+        d.heads = info.heads;
+        d.sectorsPerTrack = info.sectorsPerTrack;
+        d.sizeBytes = info.SizeBytes();
+        d.sizeText = std::to_string(d.sizeBytes / 1048576) + " MB";
+        disks.push_back(d);
+    }
+    return disks;
+}
+
+std::string BrowsedImagePath(const std::string& folder) {
+    return folder.size() <= 1 || folder.back() == '/' ? folder + "Image.img" : folder + "/Image.img";
+}
+
+std::string MountPointOn(const std::string& path) {
+    std::string disk = RealPath(path);
+    std::ifstream mounts("/proc/self/mounts");
+    for (std::string line; std::getline(mounts, line);) {
+        std::istringstream fields(line);
+        std::string device, point;
+        fields >> device >> point;
+        device = RealPath(Unescape(device));
+        // The disk itself, or one of its partitions (sdb1, nvme0n1p1, mmcblk0p1).
+        bool partition = device.size() > disk.size() && device.compare(0, disk.size(), disk) == 0 &&
+                         (isdigit(static_cast<unsigned char>(device[disk.size()])) ||
+                          (device[disk.size()] == 'p' && device.size() > disk.size() + 1));
+        if (device == disk || partition) return Unescape(point);
+    }
+    return {};
+}
+
+bool ImageToDiskNext(const DestinationDisk& disk, bool askConsent) {
+    for (const char* line : {"", "Step 2 (b):", "-------"}) Report(line);
+    if (JobBytes() >= disk.sizeBytes) {
+        ShowMessage("Insufficient free space on target. Please change target drive.");
+        return false;
+    }
+    for (const std::string& line :
+         {std::string("Image Creation Type : Disk"), "Destination Disk : " + disk.name, "Model Number : " + disk.model,
+          "Total Heads : " + disk.heads, "Sector Per Cluster : " + disk.sectorsPerTrack, "Disk Size : " + disk.sizeText})
+        Report(line);
+    // A disk in use is never written: the running system may live on it.
+    std::string devicePath = platform::ResolveDeviceName(PhysicalDriveName(disk.number)).value_or("");
+    std::string mounted = devicePath.empty() ? std::string() : MountPointOn(devicePath);
+    if (!mounted.empty()) {
+        ShowMessage(disk.name + " is in use: " + mounted + " is mounted from it. Unmount it, or choose another disk.");
+        return false;
+    }
+    theJob.imagingToDisk = 1;
+    theJob.imagingTargetDisk = disk.number;
+    theJob.imagingTargetText = disk.name + " - " + disk.model;
+    return !askConsent || AskQuestion("All data will be lost in Target Disk -\r\n" + disk.name + " - " + disk.model +
+                       "\r\n\r\nAre you sure you want to continue ?\r\n");
+}
+
+bool ImageToFilesNext(const std::string& path, bool multifile) {
+    for (const char* line : {"", "Step 2 (b):", "-------"}) Report(line);
+    theJob.imagingToDisk = 0;
+    theJob.imagingPath = path;
+    std::string folder = path;
+    size_t img = path.find(".img", 4);
+    if (path.size() > 3 && img != std::string::npos) folder = path.substr(0, path.rfind('/') + 1);
+    if (folder.empty() || !platform::FolderExists(folder)) {
+        ShowMessage("Destination path does not exist. Please select other.");
+        return false;
+    }
+    if (JobBytes() >= platform::SpaceForPath(folder).freeBytes) {
+        ShowMessage("Insufficient free space on target. Please change target drive.");
+        return false;
+    }
+    theJob.imagingMultifile = multifile ? 1 : 0;
+    for (const std::string& line : {std::string("Image Creation Type : Image"), "Destination Image : " + path,
+                                    std::string("Multifile : ") + (multifile ? "Checked" : "Not Checked")})
+        Report(line);
+    return true;
+}

@@ -1,0 +1,21 @@
+#pragma once
+// The imaging worker of Step 3: the job's range copied into an image set at
+// theJob.imagingPath, or onto disk theJob.imagingTargetDisk (source sector
+// rangeStart + i to its sector i), in 1 MiB pieces. Stop takes effect
+// between pieces; the report names the sector reached. Sectors the source
+// could not read are copied as zeros and listed, a run a line ("first
+// last"), in the text file beside the image (Image.bad).
+#include "found/scan_progress.h"
+#include "sectors/sector_source.h"
+
+#include <string>
+
+class FoundItemStore;
+
+ScanEnd RunImaging(SectorSource& source, FoundItemStore& store, ScanProgress& progress);
+// How the last run ended: "Image creation completed successfully." or a
+// text that begins "Image creation aborted".
+const std::string& ImagingResult();
+// The file of image part `part` for the destination path P: P without its
+// last four characters, the part number and ".img".
+std::string ImagePartFile(const std::string& path, uint64_t part);
