@@ -4,6 +4,7 @@
 #include "app/recovery_job.h"
 #include "found/search_progress_dialog.h"
 #include "partitions/exhaustive_partition_info_dialog.h"
+#include "imaging/image_creation_dialog.h"
 #include "raw/raw_default_extension_dialog.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "widgets/hide_for_next_step.h"
@@ -83,6 +84,10 @@ PartitionRange::PartitionRange(QWidget* parent) : StepDialog("\\step2a.bmp", {},
         RawDefaultExtension step(this);
         step.exec();
     };
+    runImageCreation = [this] {
+        ImageCreation step(this);
+        step.exec();
+    };
 }
 
 void PartitionRange::OnNext() {
@@ -95,7 +100,13 @@ void PartitionRange::OnNext() {
         theJob.activeStep = 5;
         return;
     }
-    // Disk Imaging goes on to its Step 2(b), which is not part of the program yet.
+    if (outcome == RangeOutcome::DiskImaging) {
+        HideForNextStep(this);
+        runImageCreation();
+        show();
+        theJob.activeStep = 5;
+        return;
+    }
     if (outcome != RangeOutcome::Search) return;
     if (m_typedRange && m_tree->topLevelItem(0)->childCount() > 0)
         m_tree->topLevelItem(0)->child(0)->setText(0, Text(theJob.selectedLabel));

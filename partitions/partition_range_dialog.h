@@ -22,8 +22,9 @@ public:
     // Step 2(c), each modal (tests replace them).
     std::function<bool()> runSearch;
     std::function<void()> runStep2c;
-    // Raw Recovery's Step 2(b), modal.
+    // Raw Recovery's and Disk Imaging's Step 2(b), modal.
     std::function<void()> runRawChoice;
+    std::function<void()> runImageCreation;
 
 protected:
     void OnNext() override;

@@ -336,6 +336,50 @@ private slots:
         QVERIFY(carved.compare(0, picture.size(), picture) == 0);
         QVERIFY(std::ifstream(destination + "/HTML/0.HTML").good());
     }
+
+    void aUserImagesADiskIntoAnImageSet() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
+        qputenv("VORNIX_DRIVES", "");
+        std::string image = folder / "Image.img";
+
+        User user;
+        user.Then([] { return ButtonNamed("Disk Imaging"); }, [] { Press("Disk Imaging"); }, "front page");
+        user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
+                  [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
+                  "Step 1: Disk0");
+        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
+                  "Step 1: Next");
+        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions"); }, [] { Press("Next"); },
+                  "Step 2: the whole disk");
+        user.Then([] { return Named<QLineEdit>("Starting Range") && ButtonNamed("Next"); }, [] { Press("Next"); },
+                  "Step 2(a): its range");
+        user.Then([] { return Named<QComboBox>("Image Creation Type") && ButtonNamed("Next"); },
+                  [image] {
+                      Named<QComboBox>("Image Creation Type")->setCurrentText("Image");
+                      Named<QLineEdit>("Destination Image")->setText(QString::fromStdString(image));
+                      Press("Next");
+                  },
+                  "Step 2(b): image files");
+        user.Then([] { return ModalSays("Image creation completed successfully."); }, [] { Press("OK"); },
+                  "the result");
+        for (const char* step : {"Image Creation Type", "Starting Range", "Partitions", "Source"})
+            user.Then([step] { return (Named<QComboBox>(step) || Named<QLineEdit>(step) || Named<QTreeWidget>(step)) &&
+                                      ButtonNamed("Back"); },
+                      [] { Press("Back"); }, "Back, step by step");
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        std::ifstream copy(folder / "Image0.img", std::ios::binary), source(VORNIX_FIXTURE_DIR "/sample-disk.img",
+                                                                            std::ios::binary);
+        QVERIFY(std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()) ==
+                std::string((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>()));
+    }
 };
 
 QTEST_MAIN(WizardRoadTest)
