@@ -1,12 +1,10 @@
 // vornix-cli carve SOURCE [--partition N | --range FIRST END] --types T,...
 // --dest DIR [--json]: Raw Recovery, as Step 2(b) and Step 3 run it.
 #include "app/recovery_job.h"
-#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output_text.h"
 #include "cli/scan_source.h"
 #include "cli/source_option.h"
-#include "partitions/partition_table.h"
 #include "platform/folders.h"
 #include "raw/raw_extension_choice.h"
 #include "raw/raw_search.h"
@@ -83,20 +81,10 @@ void AddCarveCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     auto options = std::make_shared<CarveOptions>();
     CLI::App* command = app.add_subcommand(
         "carve", "Raw Recovery: files of the chosen types found by their content, written as DEST/TYPE/n.TYPE");
-    command->add_option("SOURCE", options->volume.source, "a raw image file, a block device or an image set's folder")
-        ->required();
-    CLI::Option* partition = command->add_option("--partition", options->volume.partition, "the range of the Nth partition")
-                                 ->check(CLI::Range(1, kMaxPartitions));
-    CLI::Option* range = command->add_option("--range", options->volume.range,
-                                             "the first sector and the first sector after the range (default: the whole "
-                                             "disk from sector 63)")
-                             ->expected(2)
-                             ->type_name("FIRST END");
-    partition->excludes(range);
+    AddJobRangeOptions(*command, prompt, options->volume);
     command->add_option("--types", options->types, "the types to find, separated by commas, or all")->required();
     command->add_option("--dest", options->destination, "the folder the types' folders go into (made when missing)")
         ->required();
     command->add_flag("--json", options->volume.json, "one JSON object per carved file (docs/CLI.md)");
-    AddBadSectorsOption(*command, prompt);
     command->final_callback([&run, options] { run = [options] { return Carve(*options); }; });
 }

@@ -2,11 +2,9 @@
 // (--dest PATH/Image.img [--multifile] | --to-disk N [--yes]): Disk Imaging,
 // as Step 2(b) and Step 3 run it.
 #include "app/recovery_job.h"
-#include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/scan_source.h"
 #include "cli/source_option.h"
-#include "partitions/partition_table.h"
 #include "imaging/image_creation.h"
 #include "imaging/imaging_worker.h"
 #include "platform/device_paths.h"
@@ -90,16 +88,7 @@ void AddImageCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     auto options = std::make_shared<ImageOptions>();
     CLI::App* command = app.add_subcommand(
         "image", "Disk Imaging: the range copied into an image set (Image0.img ...) or onto another disk");
-    command->add_option("SOURCE", options->volume.source, "a raw image file, a block device or an image set's folder")
-        ->required();
-    CLI::Option* partition = command->add_option("--partition", options->volume.partition, "the range of the Nth partition")
-                                 ->check(CLI::Range(1, kMaxPartitions));
-    CLI::Option* range = command->add_option("--range", options->volume.range,
-                                             "the first sector and the first sector after the range (default: the "
-                                             "whole disk)")
-                             ->expected(2)
-                             ->type_name("FIRST END");
-    partition->excludes(range);
+    AddJobRangeOptions(*command, prompt, options->volume);
     CLI::Option* dest = command->add_option("--dest", options->destination,
                                             "the image set's first file, PATH/Image.img (its folder must exist)");
     CLI::Option* multifile = command->add_flag("--multifile", options->multifile, "a new part every 650 MiB");
@@ -109,7 +98,6 @@ void AddImageCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     dest->excludes(toDisk);
     multifile->needs(dest);
     yes->needs(toDisk);
-    AddBadSectorsOption(*command, prompt);
     command->parse_complete_callback([dest, toDisk] {
         if (dest->count() == 0 && toDisk->count() == 0) throw CLI::RequiredError("--dest PATH or --to-disk N");
     });

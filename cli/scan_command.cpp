@@ -60,6 +60,19 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
     });
 }
 
+void AddJobRangeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options) {
+    command.add_option("SOURCE", options.source, "a raw image file, a block device or an image set's folder")
+        ->required();
+    CLI::Option* partition = command.add_option("--partition", options.partition, "the range of the Nth partition")
+                                 ->check(CLI::Range(1, kMaxPartitions));
+    command.add_option("--range", options.range, "the first sector and the first sector after the range (default: "
+                                                 "the whole disk, as Step 2 gives it)")
+        ->expected(2)
+        ->type_name("FIRST END")
+        ->excludes(partition);
+    AddBadSectorsOption(command, prompt);
+}
+
 // Partition --partition of the source's table; nullptr, said on stderr, when there is none.
 const PartitionEntry* PartitionOf(const ScanOptions& options) {
     SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));

@@ -23,6 +23,9 @@ struct PartitionEntry;
 // Partition --partition of the opened source's table; nullptr, said on
 // stderr, when there is none.
 const PartitionEntry* PartitionOf(const ScanOptions& options);
+// SOURCE, --partition N | --range FIRST END (the whole disk without
+// either) and --bad-sectors: what Raw Recovery and Disk Imaging take.
+void AddJobRangeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options);
 // The range of Raw Recovery and Disk Imaging (the job mode set): the one
 // given, the partition's, or the whole disk, as Step 2 gives it. False with
 // a message on stderr.

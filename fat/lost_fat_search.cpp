@@ -73,15 +73,7 @@ FileSystemCandidate FromBootHit(const FatBootHit& boot) {
 // job was cancelled.
 bool ReadRange(SectorSource& source, FoundItemStore& store, std::vector<FatBootHit>& boots, ScanProgress& progress) {
     progress.SetStatus("Step 1/5 :- Searching Boot Sector/Sub-Directories. Please Wait...");
-    // Blocks of 2048 sectors, or of 8 when memory is that short.
-    std::vector<uint8_t> buffer;
-    for (size_t block : {2048, 8}) {
-        try {
-            buffer.resize(block * kSectorSize);
-            break;
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    std::vector<uint8_t> buffer = SectorBuffer(2048, 8);
     if (buffer.empty()) return true;  // nothing read: the search ends with nothing found
     uint64_t end = theJob.rangeEnd;
     int counter = 0;

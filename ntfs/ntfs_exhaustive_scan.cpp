@@ -119,14 +119,7 @@ private:
 // the job was cancelled; a stop ends the reading early.
 bool NtfsExhaustiveScan::Search() {
     m_progress.SetStatus("Step 1/5 :- Searching MFT's/Index Allocation. Please Wait...");
-    std::vector<uint8_t> buffer;
-    for (size_t chunk : {2048, 8}) {
-        try {
-            buffer.resize(chunk * kSectorSize);
-            break;
-        } catch (const std::bad_alloc&) {
-        }
-    }
+    std::vector<uint8_t> buffer = SectorBuffer(2048, 8);
     uint64_t end = theJob.rangeEnd, s = theJob.rangeStart;
     while (!buffer.empty() && s < end && !m_progress.stopRequested) {
         if (!m_progress.SafePoint()) return false;

@@ -93,21 +93,15 @@ PartitionRange::PartitionRange(QWidget* parent) : StepDialog("\\step2a.bmp", {},
 void PartitionRange::OnNext() {
     RangeOutcome outcome = PartitionRangeNext(m_start->text().toStdString(), m_end->text().toStdString(),
                                               m_fileSystem->currentIndex(), m_typedRange);
-    if (outcome == RangeOutcome::RawRecovery) {
+    if (outcome == RangeOutcome::Stay) return;
+    if (outcome != RangeOutcome::Search) {
+        // Raw Recovery's or Disk Imaging's Step 2(b).
         HideForNextStep(this);
-        runRawChoice();
+        (outcome == RangeOutcome::RawRecovery ? runRawChoice : runImageCreation)();
         show();
         theJob.activeStep = 5;
         return;
     }
-    if (outcome == RangeOutcome::DiskImaging) {
-        HideForNextStep(this);
-        runImageCreation();
-        show();
-        theJob.activeStep = 5;
-        return;
-    }
-    if (outcome != RangeOutcome::Search) return;
     if (m_typedRange && m_tree->topLevelItem(0)->childCount() > 0)
         m_tree->topLevelItem(0)->child(0)->setText(0, Text(theJob.selectedLabel));
     HideForNextStep(this);

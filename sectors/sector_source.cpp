@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 std::array<std::string, kDeviceNameCount> DeviceNameTable = [] {
     std::array<std::string, kDeviceNameCount> names;
@@ -384,6 +385,16 @@ int WriteSectors(const std::string& deviceName, uint64_t startSector, uint32_t c
     const auto* bytes = static_cast<const uint8_t*>(data);
     if (theJob.platformTag == 'F') return WriteDisk32Device(deviceName, startSector, count, bytes);
     return WriteDevice(deviceName, startSector, count, bytes);
+}
+
+std::vector<uint8_t> SectorBuffer(uint32_t sectors, uint32_t fallback) {
+    for (uint32_t count : {sectors, fallback}) {
+        try {
+            return std::vector<uint8_t>(size_t{count} * kSectorSize);
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    return {};
 }
 
 ImagePart ImagePartPath(uint64_t startSector) {

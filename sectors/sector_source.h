@@ -127,6 +127,10 @@ private:
     std::vector<SectorRange>* m_watch = nullptr;
 };
 
+// A buffer of `sectors` sectors for a search's large reads, or of
+// `fallback` when memory is that short; empty when neither can be had.
+std::vector<uint8_t> SectorBuffer(uint32_t sectors, uint32_t fallback);
+
 // Disk-to-disk imaging only; opens the device for writing on every call.
 int WriteSectors(const std::string& deviceName, uint64_t startSector, uint32_t count, const void* data);
 

@@ -159,6 +159,35 @@ void BackToTheFrontPage(User& user) {
               "Step 1: Back");
 }
 
+// From the front page's `mode` through Step 1 (Disk0), Step 2 (the whole
+// disk) and Step 2(a) (its range) to the mode's Step 2(b).
+void ToStep2b(User& user, const char* mode) {
+    user.Then([mode] { return ButtonNamed(mode); }, [mode] { Press(mode); }, "front page");
+    user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
+              [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
+              "Step 1: Disk0");
+    user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
+              "Step 1: Next");
+    user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions"); }, [] { Press("Next"); },
+              "Step 2: the whole disk");
+    user.Then([] { return Named<QLineEdit>("Starting Range") && ButtonNamed("Next"); }, [] { Press("Next"); },
+              "Step 2(a): its range");
+}
+
+// Back from a Step 2(b), whose control `step2b` is named so, to the front
+// page, step by step, and the front page closed.
+template <typename Control>
+void BackFromStep2b(User& user, const char* step2b) {
+    user.Then([step2b] { return Named<Control>(step2b) && ButtonNamed("Back"); }, [] { Press("Back"); },
+              "Step 2(b): Back");
+    user.Then([] { return Named<QLineEdit>("Starting Range") && ButtonNamed("Back"); }, [] { Press("Back"); },
+              "Step 2(a): Back");
+    for (const char* tree : {"Partitions", "Source"})
+        user.Then([tree] { return Named<QTreeWidget>(tree) && ButtonNamed("Back"); }, [] { Press("Back"); },
+                  "Step 2 and Step 1: Back");
+    user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+}
+
 }  // namespace
 
 class WizardRoadTest : public QObject {
@@ -295,16 +324,7 @@ private slots:
         std::string destination = folder / "carved";
 
         User user;
-        user.Then([] { return ButtonNamed("Raw Recovery"); }, [] { Press("Raw Recovery"); }, "front page");
-        user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
-                  [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
-                  "Step 1: Disk0");
-        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
-                  "Step 1: Next");
-        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions"); }, [] { Press("Next"); },
-                  "Step 2: the whole disk");
-        user.Then([] { return Named<QLineEdit>("Starting Range") && ButtonNamed("Next"); }, [] { Press("Next"); },
-                  "Step 2(a): its range");
+        ToStep2b(user, "Raw Recovery");
         user.Then([] { return Named<QTableWidget>("Select Extensions") && ButtonNamed("Next"); },
                   [] {
                       QTableWidget* list = Named<QTableWidget>("Select Extensions");
@@ -320,11 +340,7 @@ private slots:
                   },
                   "destination");
         user.Then([] { return ModalSays("Raw Saving Completed Successfully."); }, [] { Press("OK"); }, "the result");
-        for (const char* step : {"Select Extensions", "Starting Range", "Partitions", "Source"})
-            user.Then([step] { return (Named<QTableWidget>(step) || Named<QLineEdit>(step) || Named<QTreeWidget>(step)) &&
-                                      ButtonNamed("Back"); },
-                      [] { Press("Back"); }, "Back, step by step");
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        BackFromStep2b<QTableWidget>(user, "Select Extensions");
         user.Start();
 
         int code = RunWizard();
@@ -346,16 +362,7 @@ private slots:
         std::string image = folder / "Image.img";
 
         User user;
-        user.Then([] { return ButtonNamed("Disk Imaging"); }, [] { Press("Disk Imaging"); }, "front page");
-        user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
-                  [] { ClickItem(Named<QTreeWidget>("Source"), ItemOf(Named<QTreeWidget>("Source"), "Disk0")); },
-                  "Step 1: Disk0");
-        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Source"); }, [] { Press("Next"); },
-                  "Step 1: Next");
-        user.Then([] { return ButtonNamed("Next") && Named<QTreeWidget>("Partitions"); }, [] { Press("Next"); },
-                  "Step 2: the whole disk");
-        user.Then([] { return Named<QLineEdit>("Starting Range") && ButtonNamed("Next"); }, [] { Press("Next"); },
-                  "Step 2(a): its range");
+        ToStep2b(user, "Disk Imaging");
         user.Then([] { return Named<QComboBox>("Image Creation Type") && ButtonNamed("Next"); },
                   [image] {
                       Named<QComboBox>("Image Creation Type")->setCurrentText("Image");
@@ -365,11 +372,7 @@ private slots:
                   "Step 2(b): image files");
         user.Then([] { return ModalSays("Image creation completed successfully."); }, [] { Press("OK"); },
                   "the result");
-        for (const char* step : {"Image Creation Type", "Starting Range", "Partitions", "Source"})
-            user.Then([step] { return (Named<QComboBox>(step) || Named<QLineEdit>(step) || Named<QTreeWidget>(step)) &&
-                                      ButtonNamed("Back"); },
-                      [] { Press("Back"); }, "Back, step by step");
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        BackFromStep2b<QComboBox>(user, "Image Creation Type");
         user.Start();
 
         int code = RunWizard();
