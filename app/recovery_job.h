@@ -66,6 +66,8 @@ struct RecoveryJob {
     int lostFsSearchPasses = 0;
     int exhaustiveScan = 0;
     int logLoaded = 0;
+    std::string logPath;             // the scan log loaded, and where its body begins
+    uint64_t logOffset = 0;
     VolumeGeometry jobGeometry;
     VolumeGeometry workerGeometry;
     int imagingToDisk = 0;

@@ -12,6 +12,7 @@
 #include "cli/source_option.h"
 #include "fat/fat_volume.h"
 #include "found/scan_choice.h"
+#include "found/scan_log.h"
 #include "ntfs/ntfs_boot_sector.h"
 #include "partitions/lost_file_systems.h"
 #include "partitions/partition_table.h"
@@ -49,10 +50,15 @@ void AddVolumeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& options
                                            "search the partition or range for lost FAT or NTFS file systems first "
                                            "(as search-fs does), then scan the one --pick names");
     CLI::Option* pick = command.add_option("--pick", options.pick, "the file system of the search to scan, from 1");
+    CLI::Option* load = command.add_option("--load-log", options.loadLog,
+                                           "the scan kept in a log (.ST4 or .ST2C) instead of the volume's structures; "
+                                           "the source still gives the files' data");
     search->needs(pick);
-    pick->needs(search);
+    load->excludes(partition)->excludes(range)->excludes(search);
     AddBadSectorsOption(command, prompt);
-    command.parse_complete_callback([partition, range, fs, search] {
+    command.parse_complete_callback([partition, range, fs, search, pick, load] {
+        if (pick->count() && !search->count() && !load->count()) throw CLI::RequiresError("--pick", "--search-fs or --load-log");
+        if (load->count()) return;
         if (partition->count() == 0 && range->count() == 0)
             throw CLI::RequiredError("--partition N or --range FIRST END --fs NAME");
         if (partition->count() && fs->count() && !search->count())
@@ -243,28 +249,47 @@ bool SearchFileSystems(const ScanOptions& options) {
     return true;
 }
 
-bool ScanSource(const ScanOptions& options) {
-    if (options.searchFs) {
-        // Step 2(c)'s choice, then the second pass: its folders and their scan.
-        if (!SearchFileSystems(options)) return false;
-        size_t count = theStore.fileSystems.size();
-        if (options.pick < 1 || static_cast<size_t>(options.pick) > count) {
-            std::cerr << "vornix-cli: " << (count ? "--pick takes a number from 1 to " + std::to_string(count)
-                                                  : std::string("No file systems could be identified."))
-                      << '\n';
-            return false;
-        }
-        SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
-        ShowCandidate(source, theStore, options.pick);
-        theJob.selectedLabel = CandidateLabel(options.pick, theStore.fileSystems[static_cast<size_t>(options.pick) - 1]);
-        return RunScan();
+namespace {
+
+// Step 2(c)'s choice of file system --pick, then the second pass: its
+// folders and their scan.
+bool ScanPicked(const ScanOptions& options) {
+    size_t count = theStore.fileSystems.size();
+    if (options.pick < 1 || static_cast<size_t>(options.pick) > count) {
+        std::cerr << "vornix-cli: " << (count ? "--pick takes a number from 1 to " + std::to_string(count)
+                                              : std::string("No file systems could be identified."))
+                  << '\n';
+        return false;
     }
+    SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
+    ShowCandidate(source, theStore, options.pick);
+    theJob.selectedLabel = CandidateLabel(options.pick, theStore.fileSystems[static_cast<size_t>(options.pick) - 1]);
+    return RunScan();
+}
+
+// The scan a log holds, in place of the disk's: Step 2's Load Log, then
+// Step 3 (and, for a search, Step 2(c)'s --pick).
+bool LoadLog(const ScanOptions& options) {
+    if (!LoadScanLogHeader(options.loadLog, theStore)) return false;
+    if (!theJob.lostFsSearch) return RunScan();
+    if (options.pick == 0) {
+        std::cerr << "vornix-cli: the log holds a search: --pick N chooses its file system\n";
+        return false;
+    }
+    return RunScan() && ScanPicked(options);
+}
+
+}  // namespace
+
+bool ScanSource(const ScanOptions& options) {
+    if (options.searchFs) return SearchFileSystems(options) && ScanPicked(options);
     std::string error;
     if (!OpenSource(options.source, error)) {
         std::cerr << "vornix-cli: " << error << '\n';
         return false;
     }
     theJob.sourceName = "Disk0";
+    if (!options.loadLog.empty()) return LoadLog(options);
     if (!(options.partition ? ChoosePartition(options) : ChooseRange(options))) return false;
     theJob.exhaustiveScan = options.exhaustive ? 1 : 0;
     if (options.exhaustive && theJob.fileSystemName == "NTFS" && !RangeFitsSearch()) {
@@ -279,9 +304,13 @@ void AddScanCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     CLI::App* command = app.add_subcommand("scan", "quick scan of a volume; prints what was found as Step 4 shows it");
     AddVolumeOptions(*command, prompt, *options);
     command->add_flag("--json", options->json, "one JSON object per line (docs/CLI.md)");
+    command->add_option("--save-log", options->saveLog, "keep what was found in a Step 4 log (FILE.ST4)");
     command->final_callback([&run, options] {
         run = [options] {
             if (!ScanSource(*options)) return 1;
+            if (!options->saveLog.empty() &&
+                !SaveScanLog(ScanLogPath(options->saveLog, LogKind::Step4), LogKind::Step4, theStore))
+                return 1;
             bool ntfs = theJob.fileSystemName == "NTFS";
             if (options->json) PrintFoundJson(theStore, ntfs, std::cout);
             else PrintFoundTree(theStore, ntfs, std::cout);

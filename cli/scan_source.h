@@ -15,6 +15,8 @@ struct ScanOptions {
     bool searchFs = false;    // search the range for lost file systems, then scan candidate `pick`
     int pick = 0;
     bool json = false;
+    std::string saveLog;      // a log of the result, written after the scan
+    std::string loadLog;      // the scan a log holds, instead of the disk's
 };
 
 // SOURCE, --partition N | --range FIRST END --fs NAME, --exhaustive, --bad-sectors.

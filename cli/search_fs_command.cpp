@@ -6,6 +6,7 @@
 #include "cli/output_text.h"
 #include "cli/scan_source.h"
 #include "found/found_item_store.h"
+#include "found/scan_log.h"
 #include "partitions/lost_file_systems.h"
 #include "partitions/partition_table.h"
 #include "platform/text_codec.h"
@@ -19,6 +20,9 @@ namespace {
 
 int SearchFs(const ScanOptions& options) {
     if (!SearchFileSystems(options)) return 1;
+    if (!options.saveLog.empty() &&
+        !SaveScanLog(ScanLogPath(options.saveLog, LogKind::Step2c), LogKind::Step2c, theStore))
+        return 1;
     if (theStore.fileSystems.empty()) {
         std::cerr << "vornix-cli: No file systems could be identified.\n";
         return 1;
@@ -58,6 +62,7 @@ void AddSearchFsCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
         ->check(CLI::IsMember({"FAT16", "FAT32", "NTFS"}));
     partition->excludes(range);
     command->add_flag("--json", options->json, "one JSON object per line (docs/CLI.md)");
+    command->add_option("--save-log", options->saveLog, "keep the search in a Step 2(c) log (FILE.ST2C)");
     AddBadSectorsOption(*command, prompt);
     command->parse_complete_callback([partition, range, options] {
         if (partition->count() == 0 && range->count() == 0) throw CLI::RequiredError("--partition N or --range FIRST END");

@@ -2,6 +2,7 @@
 
 #include "app/recovery_job.h"
 #include "platform/device_paths.h"
+#include "platform/disk_probe.h"
 #include "platform/folders.h"
 #include "sectors/image_set.h"
 #include "sectors/sector_source.h"
@@ -45,6 +46,7 @@ bool OpenSource(const std::string& source, std::string& error) {
         return false;
     }
     close(fd);
+    theJob.diskModel = platform::ProbeDisk(source).model;  // what a scan log names its disk by
     platform::SetDiskListOverride(std::vector<std::string>{source});
     theJob.sourceIsImage = 0;
     theJob.diskNumber = 0;

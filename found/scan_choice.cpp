@@ -7,6 +7,7 @@
 #include "fat/fat_quick_scan.h"
 #include "fat/fat_volume.h"
 #include "fat/lost_fat_search.h"
+#include "found/scan_log.h"
 #include "ntfs/ntfs_exhaustive_scan.h"
 #include "ntfs/ntfs_quick_scan.h"
 #include "ntfs/ntfs_record.h"
@@ -56,6 +57,39 @@ WorkerChoice NtfsChoice(bool search, bool exhaustive, bool fromLog, int passes) 
         c.statusHidden = true;
     }
     return c;
+}
+
+// The workers of a job whose scan comes from a log: the log's body instead
+// of the disk, then the end the scan would have signalled (a quick scan's
+// stop, the search's Step 2(c), Step 4).
+ScanEnd RunLoggedQuickScan(SectorSource&, FoundItemStore& store, ScanProgress& progress) {
+    LoadScanLogBody(store, progress);
+    progress.stopRequested = true;
+    progress.Repaint();
+    return ScanEnd::Found;
+}
+
+ScanEnd RunLoggedScan(SectorSource&, FoundItemStore& store, ScanProgress& progress) {
+    LoadScanLogBody(store, progress);
+    (theJob.lostFsSearch ? progress.finishedToStep2c : progress.finishedToStep4) = true;
+    progress.Repaint();
+    return ScanEnd::Found;
+}
+
+// The file system chosen in Step 2(c) of a logged search: its hits become
+// its folders; the log held what a scan of them would find.
+ScanEnd RunLoggedTransfer(SectorSource&, FoundItemStore& store, ScanProgress& progress) {
+    store.TransferHits(store.currentFileSystem, theJob.fileSystemName, progress);
+    progress.finishedToStep4 = true;
+    progress.Repaint();
+    return ScanEnd::Found;
+}
+
+// Where the NTFS volume's records lie: the quick scan reads them, and the
+// saving finds a file's record through it.
+void BuildExtentTable(SectorSource& source) {
+    const VolumeGeometry& g = theJob.workerGeometry;
+    WithMemoryGuard([&] { BuildMftExtentTable(source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
 }
 
 }  // namespace
@@ -177,15 +211,19 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     } else if (kind == WorkerKind::FatExhaustive) {
         worker = RunFatExhaustiveScan;
     } else if (kind == WorkerKind::FatLostSearch && theJob.lostFsSearchPasses == 1) {
-        // Step 2(c) chose a file system: its folders, then their scan.
+        // Step 2(c) chose a file system: its folders, then their scan (none
+        // when they came from a log).
         store.currentFileSystem = CandidateNumber(theJob.selectedLabel);
-        worker = RunLostFatTransfer;
+        worker = theJob.logLoaded ? RunLoggedTransfer : RunLostFatTransfer;
+    } else if (theJob.logLoaded && kind != WorkerKind::NtfsTransfer) {
+        if (kind == WorkerKind::FatLostSearch) ++theJob.lostFsSearchPasses;
+        worker = IsQuickScan(kind) ? RunLoggedQuickScan : RunLoggedScan;
+        if (kind == WorkerKind::NtfsQuick) BuildExtentTable(*source);
     } else if (kind == WorkerKind::FatLostSearch) {
         ++theJob.lostFsSearchPasses;
         worker = RunLostFatSearch;
     } else if (kind == WorkerKind::NtfsQuick) {
-        const VolumeGeometry& g = theJob.workerGeometry;
-        WithMemoryGuard([&] { BuildMftExtentTable(*source, g.cluster0Sector, g.mftSector, g.sectorsPerCluster); });
+        BuildExtentTable(*source);
         worker = RunNtfsQuickScan;
     } else if (kind == WorkerKind::NtfsExhaustive) {
         worker = RunNtfsExhaustiveScan;
