@@ -5,6 +5,7 @@
 #include "app/recovery_job.h"
 #include "found/found_item_store.h"
 #include "found/list_control_file_display_dialog.h"
+#include "found/scan_log_commands.h"
 #include "found/step4_selection.h"
 #include "platform/folders.h"
 #include "platform/shell.h"
@@ -151,6 +152,8 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     m_save = new CPictureButton("\\Save.bmp", "\\SaveA.bmp", tr("Save"), this);
     connect(m_save, &QAbstractButton::clicked, this, &FileDisplay::Save);
     connect(MakeToolButton("Settings", tr("Save/Settings")), &QAbstractButton::clicked, this, &FileDisplay::Save);
+    connect(MakeToolButton("SaveLog", tr("Save Log")), &QAbstractButton::clicked, this,
+            [this] { SaveLogCommand(this, LogKind::Step4); });
     m_buildBar = new QProgressBar(this);
     m_buildBar->setRange(0, 100);
     m_buildBar->setAccessibleName(tr("Adding Directories / Files information"));
@@ -481,6 +484,7 @@ void FileDisplay::OnBack() {
 void FileDisplay::OnCommand(int command) {
     switch (command) {
         case kCmdRecoverSelected: Save(); break;
+        case kCmdSaveLog: SaveLogCommand(this, LogKind::Step4); break;
         case kCmdRename: Rename(); break;
         case kCmdSavingFilter: OpenSavingOptions(this); break;
         case kCmdExhaustiveScan:

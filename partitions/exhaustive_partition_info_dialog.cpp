@@ -6,6 +6,7 @@
 #include "found/found_item_store.h"
 #include "found/search_progress_dialog.h"
 #include "partitions/lost_file_systems.h"
+#include "found/scan_log_commands.h"
 #include "platform/text_codec.h"
 #include "sectors/sector_source.h"
 #include "widgets/folder_tree_ctrl.h"
@@ -84,6 +85,14 @@ ExhaustivePartitionInfo::ExhaustivePartitionInfo(QWidget* parent) : StepDialog("
         SearchProgress step(this);
         step.exec();
     };
+    connect(MakeToolButton("SaveLog", tr("Save Log")), &QAbstractButton::clicked, this,
+            [this] { SaveLogCommand(this, LogKind::Step2c); });
+    // A loaded log's search is replayed at once, on the file system it chose.
+    if (theJob.logLoaded && theJob.lostFsSearchPasses == 0 && !m_nothingFound) {
+        for (int i = 0; i < root->childCount(); ++i)
+            if (CandidateNumber(root->child(i)->text(0).toStdString()) == theStore.currentFileSystem) OnItem(root->child(i));
+        QTimer::singleShot(0, this, [this] { OnNext(); });
+    }
 }
 
 QString ExhaustivePartitionInfo::Value(int row) const { return m_values[row]->text(); }
@@ -126,7 +135,10 @@ void ExhaustivePartitionInfo::OnBack() {
     reject();
 }
 
-void ExhaustivePartitionInfo::OnCommand(int command) { HandleStep1Command(command, this); }
+void ExhaustivePartitionInfo::OnCommand(int command) {
+    if (command == kCmdSaveLog) SaveLogCommand(this, LogKind::Step2c);
+    else HandleStep1Command(command, this);
+}
 
 void ExhaustivePartitionInfo::closeEvent(QCloseEvent* event) {
     event->ignore();

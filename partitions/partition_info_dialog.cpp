@@ -4,6 +4,8 @@
 #include "app/recovery_job.h"
 #include "found/search_progress_dialog.h"
 #include "partitions/partition_range_dialog.h"
+#include "partitions/exhaustive_partition_info_dialog.h"
+#include "found/scan_log_commands.h"
 #include "sectors/sector_source.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "widgets/hide_for_next_step.h"
@@ -103,6 +105,12 @@ PartitionInfo::PartitionInfo(QWidget* parent)
         PartitionRange step(this);
         step.exec();
     };
+    runStep2c = [this] {
+        ExhaustivePartitionInfo step(this);
+        step.exec();
+    };
+    if (ScanMode())
+        connect(MakeToolButton("LoadLog", tr("Load Log")), &QAbstractButton::clicked, this, [this] { LoadLog(); });
     FillTree();
 }
 
@@ -187,7 +195,22 @@ void PartitionInfo::OnBack() {
     accept();
 }
 
-void PartitionInfo::OnCommand(int command) { HandleStep1Command(command, this); }
+void PartitionInfo::OnCommand(int command) {
+    if (command == kCmdLoadLog) LoadLog();
+    else HandleStep1Command(command, this);
+}
+
+// The job of a scan log: its search goes on in Step 2(c), its scan in Step 3.
+void PartitionInfo::LoadLog() {
+    if (!ScanMode() || theJob.logLoaded || !LoadLogCommand(this)) return;
+    m_exhaustive->setChecked(theJob.lostFsSearch != 0);
+    HideForNextStep(this);
+    if (theJob.lostFsSearch) runStep2c();
+    else runScan();
+    theJob.logLoaded = 0;  // what comes next is read from the disk again
+    show();
+    theJob.activeStep = 2;
+}
 
 bool PartitionInfo::ConfirmExit() {
     if (AskQuestion("Are you sure you want to exit from Vornix")) ExitProgram();

@@ -25,11 +25,13 @@ public:
     // Runs the scan step, or Step 2(a), modally (tests replace them).
     std::function<void()> runScan;
     std::function<void()> runStep2a;
+    std::function<void()> runStep2c;  // a loaded log's search
 
 protected:
     void OnNext() override;
     void OnBack() override;
     void OnCommand(int command) override;
+    void LoadLog();
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
     void showEvent(QShowEvent* event) override;

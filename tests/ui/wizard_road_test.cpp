@@ -4,6 +4,7 @@
 // and a second scan in the same process, Help from a step, and the front
 // page closed. A dialog test checks one dialog; this one checks the road.
 #include "app/help_dialog.h"
+#include "found/scan_log_commands.h"
 #include "support/temp_folder.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "wizard/wizard_main.h"
@@ -382,6 +383,46 @@ private slots:
                                                                             std::ios::binary);
         QVERIFY(std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()) ==
                 std::string((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>()));
+    }
+
+    void aUserSavesAScanLogAndComesBackToIt() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
+        qputenv("VORNIX_DRIVES", "");
+        std::string log = folder / "scan";
+        SetLogPathChooser([log](QWidget*, bool save, LogKind) {
+            return QString::fromStdString(save ? log : ScanLogPath(log, LogKind::Step4));
+        });
+
+        User user;
+        ScanToStep4(user, "Partition - 2 ( NTFS )");
+        user.Then([] { return Named<QTreeWidget>("Folders") && Named<QTreeWidget>("Folders")->isEnabled() &&
+                              ButtonNamed("Save Log"); },
+                  [] { Press("Save Log"); }, "Step 4: Save Log");
+        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Back"); }, [] { Press("Back"); },
+                  "Step 4: Back");
+        user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
+                  "Step 4: Yes");
+        user.Then([] { return Named<QTreeWidget>("Partitions") && ButtonNamed("Load Log"); },
+                  [] { Press("Load Log"); }, "Step 2: Load Log");
+        user.Then([] { return ModalSays("If you are unable to find"); }, [] { Press("OK"); }, "Step 4 again: the hint");
+        user.Then([] { return ItemOf(Named<QTreeWidget>("Folders"), "Documents") && ButtonNamed("Back"); },
+                  [] { Press("Back"); }, "Step 4 from the log: Documents, Back");
+        user.Then([] { return ModalSays("Are you sure you want to go back to Step 2"); }, [] { Press("Yes"); },
+                  "Step 4: Yes");
+        for (const char* tree : {"Partitions", "Source"})
+            user.Then([tree] { return Named<QTreeWidget>(tree) && ButtonNamed("Back"); }, [] { Press("Back"); },
+                      "Step 2 and Step 1: Back");
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        SetLogPathChooser(nullptr);
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        QVERIFY(std::ifstream(folder / "SCAN.ST4").good());
     }
 };
 
