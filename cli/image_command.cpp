@@ -9,10 +9,9 @@
 #include "imaging/imaging_worker.h"
 #include "platform/device_paths.h"
 #include "platform/disk_probe.h"
+#include "platform/folders.h"
 
 #include <CLI/CLI.hpp>
-#include <climits>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -26,11 +25,6 @@ struct ImageOptions {
     bool yes = false;
 };
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
-}
-
 // Disk N of the disk list (`vornix-cli list`), added to the job's disks
 // after the source; nothing, said on stderr, when it cannot be the target.
 std::optional<DestinationDisk> TargetDisk(const ImageOptions& options, const std::vector<std::string>& disks) {
@@ -39,8 +33,8 @@ std::optional<DestinationDisk> TargetDisk(const ImageOptions& options, const std
         return std::nullopt;
     }
     std::string target = disks[static_cast<size_t>(options.toDisk)];
-    if (RealPath(target) == RealPath(options.volume.source)) {
-        std::cerr << "vornix-cli: the target disk is the source\n";
+    if (platform::WholeDiskOf(target) == platform::WholeDiskOf(options.volume.source)) {
+        std::cerr << "vornix-cli: the target disk holds the source\n";
         return std::nullopt;
     }
     std::vector<std::string> listed = theJob.sourceIsImage ? std::vector<std::string>{} : platform::ListDisks();

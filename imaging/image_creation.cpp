@@ -9,10 +9,11 @@
 #include "sectors/geometry_cache.h"
 #include "sectors/sector_source.h"
 
-#include <climits>
 #include <cstdlib>
+#include <optional>
 #include <fstream>
 #include <sstream>
+#include <strings.h>
 
 namespace {
 
@@ -34,21 +35,27 @@ std::string Unescape(const std::string& field) {
     return out;
 }
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+// The disk the job reads from (the disk of a drive letter's partition too).
+std::string SourceDisk() {
+    if (theJob.sourceIsImage) return {};
+    std::string name = theJob.driveLetter ? std::string("\\\\.\\") + theJob.driveLetter + ":"
+                                          : PhysicalDriveName(theJob.diskNumber);
+    std::optional<std::string> path = platform::ResolveDeviceName(name);
+    return path ? platform::WholeDiskOf(*path) : std::string();
 }
 
 }  // namespace
 
 std::vector<DestinationDisk> DestinationDisks() {
     std::vector<DestinationDisk> disks;
-    size_t count = platform::ListDisks().size();
-    for (size_t n = 0; n < count; ++n) {
+    std::vector<std::string> listed = platform::ListDisks();
+    std::string source = SourceDisk();
+    for (size_t n = 0; n < listed.size(); ++n) {
         DestinationDisk d;
         d.number = static_cast<int>(n);
         d.name = "Disk" + std::to_string(n);
-        if (d.name == theJob.sourceName) continue;
+        // Never the disk read from, under whatever name.
+        if (d.name == theJob.sourceName || platform::WholeDiskOf(listed[n]) == source) continue;
         DeviceInfo info = ReadDeviceInfo(d.number);
         d.model = info.model;
         d.heads = info.heads;
@@ -65,13 +72,13 @@ std::string BrowsedImagePath(const std::string& folder) {
 }
 
 std::string MountPointOn(const std::string& path) {
-    std::string disk = RealPath(path);
+    std::string disk = platform::RealPath(path);
     std::ifstream mounts("/proc/self/mounts");
     for (std::string line; std::getline(mounts, line);) {
         std::istringstream fields(line);
         std::string device, point;
         fields >> device >> point;
-        device = RealPath(Unescape(device));
+        device = platform::RealPath(Unescape(device));
         // The disk itself, or one of its partitions (sdb1, nvme0n1p1, mmcblk0p1).
         bool partition = device.size() > disk.size() && device.compare(0, disk.size(), disk) == 0 &&
                          (isdigit(static_cast<unsigned char>(device[disk.size()])) ||
@@ -105,14 +112,21 @@ bool ImageToDiskNext(const DestinationDisk& disk, bool askConsent) {
                        "\r\n\r\nAre you sure you want to continue ?\r\n");
 }
 
-bool ImageToFilesNext(const std::string& path, bool multifile) {
+bool ImageToFilesNext(const std::string& given, bool multifile) {
     for (const char* line : {"", "Step 2 (b):", "-------"}) Report(line);
+    // A folder given whole takes the set's usual first name.
+    std::string path = platform::FolderExists(given) ? BrowsedImagePath(given) : given;
     theJob.imagingToDisk = 0;
     theJob.imagingPath = path;
-    std::string folder = path;
-    size_t img = path.find(".img", 4);
-    if (path.size() > 3 && img != std::string::npos) folder = path.substr(0, path.rfind('/') + 1);
-    if (folder.empty() || !platform::FolderExists(folder)) {
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (name.size() <= 4 || strcasecmp(name.c_str() + name.size() - 4, ".img") != 0) {
+        // The parts are named after it, less ".img": nothing else may be cut.
+        ShowMessage("The image's file name must end in .img (Image.img, for example).");
+        return false;
+    }
+    if (!platform::FolderExists(folder)) {
         ShowMessage("Destination path does not exist. Please select other.");
         return false;
     }

@@ -3,12 +3,13 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "platform/device_paths.h"
+#include "platform/folders.h"
 #include "found/found_item_store.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <sys/stat.h>
@@ -21,10 +22,14 @@ constexpr uint32_t kPieceSectors = 2048;  // 1 MiB a read and a write
 
 std::string theResult;
 
-// Where the copy goes: the parts of an image set, or a disk.
+// Where the copy goes: the parts of an image set, or a disk. The disk is
+// resolved and opened once (exclusively: a disk in use by the system refuses
+// it), so that nothing else is ever written if disks come or go meanwhile.
 class ImageDestination {
 public:
-    ImageDestination() : m_toDisk(theJob.imagingToDisk != 0), m_multi(theJob.imagingMultifile != 0) {}
+    ImageDestination() : m_toDisk(theJob.imagingToDisk != 0), m_multi(theJob.imagingMultifile != 0) {
+        if (m_toDisk) m_path = platform::ResolveDeviceName(PhysicalDriveName(theJob.imagingTargetDisk)).value_or("");
+    }
     ~ImageDestination() { Close(); }
 
     // How many of `count` sectors the current part still takes (all of them
@@ -33,23 +38,27 @@ public:
         if (m_toDisk || !m_multi || m_written == kImagePartSectors) return count;
         return static_cast<uint32_t>(std::min<uint64_t>(count, kImagePartSectors - m_written));
     }
-    // Before each piece: the next part begins when none is open, or when the
-    // open one is full. False when its file cannot be made.
+    // Before each piece: the disk, or the next part when none is open or the
+    // open one is full. False when it cannot be opened for writing.
     bool Ready() {
-        if (m_toDisk || (m_fd >= 0 && !(m_multi && m_written == kImagePartSectors))) return true;
-        Close();
+        if (m_fd >= 0 && (m_toDisk || !(m_multi && m_written == kImagePartSectors))) return true;
+        if (m_toDisk) {
+            struct stat st {};
+            bool block = stat(m_path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+            m_fd = m_path.empty() ? -1 : open(m_path.c_str(), O_WRONLY | O_CLOEXEC | (block ? O_EXCL : 0));
+            return m_fd >= 0;
+        }
+        if (!Close()) m_closeFailed = true;
         m_path = ImagePartFile(theJob.imagingPath, m_part++);
-        chmod(m_path.c_str(), 0644);  // an earlier part left read-only is written all the same
-        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (m_fd >= 0) fchmod(m_fd, 0644);  // a part left read-only by an earlier set is written all the same
         m_written = 0;
         return m_fd >= 0;
     }
     // Writes sectors `first - rangeStart` on; false when they were not all written.
     bool Write(uint64_t first, uint32_t count, const uint8_t* bytes) {
-        if (m_toDisk)
-            return WriteSectors(PhysicalDriveName(theJob.imagingTargetDisk), first - theJob.rangeStart, count, bytes) == 1;
         size_t left = size_t{count} * kSectorSize;
-        auto offset = static_cast<off_t>(m_written * kSectorSize);
+        auto offset = static_cast<off_t>((m_toDisk ? first - theJob.rangeStart : m_written) * kSectorSize);
         m_written += count;
         while (left > 0) {
             ssize_t n = pwrite(m_fd, bytes, left, offset);
@@ -61,34 +70,48 @@ public:
         }
         return true;
     }
-    // Closes the open part; false when what it holds may not be on disk.
+    // Closes what is open; false when what it holds may not all be on disk
+    // (a part closed before failed too).
     bool Close() {
         bool closed = m_fd < 0 || close(m_fd) == 0;
         m_fd = -1;
-        return closed;
+        return closed && !m_closeFailed;
     }
     const std::string& Path() const { return m_path; }
     uint64_t NextPart() const { return m_part; }
 
 private:
-    bool m_toDisk, m_multi;
+    bool m_toDisk, m_multi, m_closeFailed = false;
     int m_fd = -1;
     std::string m_path;
     uint64_t m_part = 0, m_written = 0;
 };
 
+// The part after the last one written goes, under whatever letter case the
+// reader would find it, so that the set ends where this copy ended.
+void RemoveStalePart(uint64_t part) {
+    std::string next = ImagePartFile(theJob.imagingPath, part);
+    size_t slash = next.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : next.substr(0, slash);
+    if (auto found = platform::FindFileNoCase(folder, next.substr(slash + 1))) std::remove(found->c_str());
+}
+
 // The unreadable runs, "first last" a line, beside the image; an earlier
 // list goes when there is none now.
-void WriteBadSectorMap(const std::vector<SectorRange>& unreadable) {
+bool WriteBadSectorMap(const std::vector<SectorRange>& unreadable) {
     std::string path = theJob.imagingPath.size() >= 4
                            ? theJob.imagingPath.substr(0, theJob.imagingPath.size() - 4) + ".bad"
                            : theJob.imagingPath + ".bad";
     if (unreadable.empty()) {
         std::remove(path.c_str());
-        return;
+        return true;
     }
-    std::ofstream out(path, std::ios::trunc);
-    for (const SectorRange& run : unreadable) out << run.first << ' ' << run.last << '\n';
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return false;
+    std::string text;
+    for (const SectorRange& run : unreadable) text += std::to_string(run.first) + ' ' + std::to_string(run.last) + '\n';
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && written;
 }
 
 uint64_t Count(const std::vector<SectorRange>& runs) {
@@ -107,6 +130,7 @@ const std::string& ImagingResult() { return theResult; }
 
 ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress) {
     progress.stopRequested = false;
+    theResult.clear();
     std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[size_t{kPieceSectors} * kSectorSize]);
     if (!piece) OutOfMemory("Not Enough Memory");
     std::vector<SectorRange> unreadable;
@@ -117,7 +141,10 @@ ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress
     bool cannotOpen = false;
     int counter = 0;
     while (c < end) {
-        if (!progress.SafePoint()) return ScanEnd::Cancelled;
+        if (!progress.SafePoint()) {
+            source.WatchUnreadable(nullptr);
+            return ScanEnd::Cancelled;
+        }
         if (!out.Ready()) {
             cannotOpen = true;
             break;
@@ -128,7 +155,11 @@ ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress
         // sectors that cannot be read are left as zeros.
         if (!source.ReadWhole(c, n, piece.get()))
             for (uint32_t i = 0; i < n; ++i) source.Read(c + i, 1, piece.get() + size_t{i} * kSectorSize);
-        if (!out.Write(c, n, piece.get())) notWritten += n;
+        // A destination that takes no more (full, gone) ends the copy.
+        if (!out.Write(c, n, piece.get())) {
+            notWritten += n;
+            break;
+        }
         c += n;
         counter += static_cast<int>(n) - 1;
         UpdateScanProgress(progress, c, 0, 0, lastName, counter, 'e');
@@ -157,8 +188,8 @@ ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress
     ShowMessage(theResult);
     AppendReportLine(kActivityReport, theResult);
     if (!theJob.imagingToDisk) {
-        if (theJob.imagingMultifile) std::remove(ImagePartFile(theJob.imagingPath, out.NextPart()).c_str());
-        WriteBadSectorMap(unreadable);
+        RemoveStalePart(out.NextPart());
+        if (!WriteBadSectorMap(unreadable)) AppendReportLine(kActivityReport, "The list of unreadable sectors could not be written.");
     }
     progress.stopRequested = false;
     progress.closeRequested = true;

@@ -315,7 +315,8 @@ bool NtfsExhaustiveScan::TestVolume(uint64_t start, uint32_t sectorsPerCluster, 
     for (auto it = first; it != hits.end() && it->sector <= end; ++it) {
         DirectoryHit& hit = *it;
         m_progress.progressValue = ProgressPercent(static_cast<uint64_t>(it - hits.begin()) + 1, hits.size());
-        if (hit.mark != 0 || hit.indexAllocationStart == 0) continue;
+        // A directory whose number is unknown (or no directory's) owns no block.
+        if (hit.mark != 0 || hit.indexAllocationStart == 0 || hit.ownId < kRootRecord) continue;
         uint64_t at = start + uint64_t{hit.indexAllocationStart} * sectorsPerCluster;
         if (at >= kConsumed || BlockOwner(static_cast<uint32_t>(at)) != hit.ownId) continue;
         hit.mark = m_store.fileSystemsEnumerated + 1;
@@ -407,14 +408,15 @@ void NtfsExhaustiveScan::InferVolumes() {
 // A directory no volume explains belongs with the one before it on the disk.
 // Records without a name (extension records, records never used) counted
 // in the numbering; they are no files to list. Nor are the copies $MFTMirr
-// keeps of the first records: a system file of a name and size already
-// listed.
+// keeps of the first four records ($MFT, $MFTMirr, $LogFile, $Volume): one
+// of those names and sizes already listed.
 void NtfsExhaustiveScan::Finish() {
     std::vector<MftFileHit>& files = m_store.mftFileHits;
     std::set<std::pair<std::u16string, uint64_t>> systemFiles;
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const MftFileHit& hit) {
-                                   return hit.name.empty() || (SystemFileNumber(hit.name) != 0 &&
+                                   uint32_t system = SystemFileNumber(hit.name);
+                                   return hit.name.empty() || (system != 0 && system <= 3 &&
                                                                !systemFiles.insert({hit.name, hit.size}).second);
                                }),
                 files.end());

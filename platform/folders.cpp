@@ -1,10 +1,12 @@
 #include "platform/folders.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform {
@@ -55,6 +57,21 @@ bool CreateFolderPath(const std::string& path) {
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string WholeDiskOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return RealPath(path);
+    std::string device = RealPath("/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
+                                  std::to_string(minor(st.st_rdev)));
+    // A partition's folder lies in its disk's and holds a "partition" file.
+    if (FileExists(device + "/partition")) device = device.substr(0, device.rfind('/'));
+    return device;
 }
 
 bool FileExists(const std::string& path) {

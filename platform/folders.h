@@ -22,6 +22,12 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 bool CreateFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
 bool FileExists(const std::string& path);
+// The path with its links and dots resolved; the path itself when it cannot be.
+std::string RealPath(const std::string& path);
+// What names the whole disk a path lies on: for a block device (a disk or
+// one of its partitions) the disk's folder in /sys/block; for a file its
+// resolved path. Two paths of one disk give the same text.
+std::string WholeDiskOf(const std::string& path);
 std::optional<uint64_t> FileSize(const std::string& path);
 
 // The entry of folder whose name equals name without regard to ASCII case,

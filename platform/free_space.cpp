@@ -18,11 +18,6 @@ SpaceInfo Statvfs(const std::string& path) {
             static_cast<uint64_t>(st.f_bavail) * st.f_frsize};
 }
 
-std::string RealPath(const std::string& path) {
-    char buffer[PATH_MAX];
-    return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
 }  // namespace
 
 SpaceInfo SpaceForPath(const std::string& path) {

@@ -45,11 +45,10 @@ protected:
 };
 
 TEST_F(ImagingTest, TheImageHoldsTheRangeAndAStalePartGoes) {
-    std::ofstream(folder / "Image1.img") << "a part of an earlier set";
-    theJob.imagingMultifile = 1;  // a range far below a part's size: one part
+    std::ofstream(folder / "image1.img") << "a part of an earlier set";  // it would be read on after Image0.img
     Run(63, 5000);
     EXPECT_EQ(ReadFile(folder / "Image0.img"), Sectors(63, 5000));
-    EXPECT_FALSE(std::ifstream(folder / "Image1.img").good());
+    EXPECT_FALSE(std::ifstream(folder / "image1.img").good());
     EXPECT_EQ(prompt.messages.back(), "Image creation completed successfully.");
     EXPECT_EQ(ImagingResult(), "Image creation completed successfully.");
     EXPECT_TRUE(progress.closeRequested);

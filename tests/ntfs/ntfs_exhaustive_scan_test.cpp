@@ -159,6 +159,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, NtfsInferenceTest,
                                            Inference{"FromItsBootSector", 2064, true, 1, 1200, 4001}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(NtfsExhaustiveTest, ADirectoryOfUnknownNumberConfirmsNoVolume) {
+    Bytes boot(512, 0);
+    std::memcpy(boot.data() + 3, "NTFS    ", 8);
+    boot[0x0D] = 8;
+    Put64(boot, 0x28, 2800);
+    boot[510] = 0x55;
+    boot[511] = 0xAA;
+    Put(1200, boot);
+    Put(1300, DirectoryRecord(u"Empty", 5, 0, 100));  // its index root names no entry; nothing lies at 2000
+    ASSERT_EQ(Scan(true), ScanEnd::Found);
+    EXPECT_TRUE(store.fileSystems.empty());
+}
+
 TEST_F(NtfsExhaustiveTest, RangesPast32BitSectorNumbersAreRefused) {
     theJob.lostFsSearch = 1;
     theJob.rangeEnd = 0x100000000ull;
