@@ -82,7 +82,7 @@ void UpdateScanProgress(ScanProgress& progress, uint64_t value, int32_t folders,
         return;
     }
     char sector[64];
-    std::snprintf(sector, sizeof sector, "%u/%llu", static_cast<unsigned>(value),
+    std::snprintf(sector, sizeof sector, "%llu/%llu", static_cast<unsigned long long>(value),
                   static_cast<unsigned long long>(theJob.rangeEnd));
     std::string sectorText = sector;
     bool newFolders = folders != progress.lastFolders, newFiles = files != progress.lastFiles;

@@ -76,7 +76,7 @@ const uint8_t* FindPattern(const uint8_t* data, size_t length, const std::string
 // list in table order.
 class HeaderDispatch {
 public:
-    explicit HeaderDispatch(const std::vector<ExtensionSignature>& list) : m_list(list) {
+    explicit HeaderDispatch(const std::vector<ExtensionSignature>& list) {
         for (size_t t = 0; t < list.size(); ++t) {
             if (!list[t].enabled) continue;
             for (const BytePattern& h : list[t].headers) {
@@ -97,7 +97,6 @@ private:
         int type;
         const BytePattern* header;
     };
-    const std::vector<ExtensionSignature>& m_list;
     std::array<std::vector<Entry>, 256> m_byFirst;
 };
 
@@ -168,9 +167,9 @@ public:
     // The sectors come from the search's block while it holds them, then
     // from `ahead`, in reads that grow from 64 sectors (most files end
     // soon). visit(first sector, count, bytes) sees each stretch.
-    template <typename Visit>
+    template <typename Visit, typename Leave>
     std::optional<uint64_t> First(const ExtensionSignature& type, uint64_t from, uint64_t last, const SectorWindow& block,
-                                  SectorWindow& ahead, Visit visit) {
+                                  SectorWindow& ahead, Visit visit, Leave leave) {
         if (m_found && *m_found >= from) return *m_found <= last ? m_found : std::nullopt;
         uint64_t start = m_found || from > m_searched ? from : m_searched;
         m_readFromStart = start == from;
@@ -179,6 +178,11 @@ public:
         for (const BytePattern& f : type.footers) longest = std::max(longest, f.bytes.size());
         uint32_t piece = 64;
         for (uint64_t s = start; s <= last && !m_found;) {
+            if (leave()) {
+                m_searched = 0;  // what was searched is not remembered: a later search starts afresh
+                m_readFromStart = false;
+                return std::nullopt;
+            }
             // The block's last sector waits for a read that has the one after it.
             uint64_t held = block.Holds(s) ? block.BytesFrom(s) / kSectorSize : 0;
             bool fromBlock = held > 1 || (held == 1 && !block.Holds(s + 1) && s + 1 >= ahead.End());
@@ -218,8 +222,7 @@ private:
 class RawSearch {
 public:
     RawSearch(SectorSource& source, ScanProgress& progress, std::vector<ExtensionSignature>& list)
-        : m_source(source),
-          m_progress(progress),
+        : m_progress(progress),
           m_list(list),
           m_headers(list),
           m_end(theJob.rangeEnd),
@@ -240,18 +243,19 @@ private:
     uint64_t FindDatabaseEnd(uint64_t from, const std::string& header);
     const uint8_t* Sector(uint64_t sector);
     const uint8_t* BlockSector(uint64_t sector, uint64_t end);
+    // Back in Step 3 (or its window closed): a long candidate leaves at once.
+    bool Leaving() const { return m_progress.Cancelled(); }
     int Carve(uint64_t first, uint64_t end, const std::string& stem, uint32_t number);
     bool MakeRoom(uint64_t bytes);
     bool Copy(int fd, uint64_t first, uint64_t end);
 
-    SectorSource& m_source;
     ScanProgress& m_progress;
     std::vector<ExtensionSignature>& m_list;
     HeaderDispatch m_headers;
     uint64_t m_end;
     SectorWindow m_window, m_ahead;
     std::vector<FooterSearch> m_footers;
-    uint64_t m_position = 0;       // where the last block started
+    uint64_t m_position = 0;       // the sector the search reached
     uint64_t m_resume = 0;         // where a dropped candidate lets the search go on (0: after its header)
     uint64_t m_bytes = 0;          // carved
     int32_t m_found = 0, m_failed = 0;
@@ -262,18 +266,20 @@ private:
 
 bool RawSearch::Run() {
     m_progress.SetStatus("Searching Selected Extensions. Please Wait...");
-    if (!m_window.Usable() || !m_ahead.Usable()) return true;
+    if (!m_window.Usable() || !m_ahead.Usable()) OutOfMemory("Not Enough Memory");
     uint64_t s = theJob.rangeStart;
     while (s < m_end && !m_progress.stopRequested && !m_gaveUp) {
         if (!m_progress.SafePoint()) return false;
-        m_position = s;
         auto length = static_cast<uint32_t>(std::min<uint64_t>(kBlockSectors, m_end - s));
         uint64_t next = s + length;
         for (uint64_t c = s; c < s + length;) {
             int type = m_headers.Match(BlockSector(c, s + length));
             if (type >= 0) {
                 End end = FollowCandidate(type, c);
-                if (m_gaveUp) break;
+                if (m_gaveUp) {
+                    next = c;  // the sector reached
+                    break;
+                }
                 if (!end.found) {
                     // A new block from the sector after the header, or from
                     // the first header after it when that is known.
@@ -346,7 +352,7 @@ const uint8_t* RawSearch::Sector(uint64_t sector) {
 // 0 or past the maximum.
 End RawSearch::BySizeField(ExtensionSignature& type, uint64_t first, uint64_t last) {
     bool patient = type.name == "AVI" || type.name == "WPD";
-    for (uint64_t c = first; c <= last; ++c) {
+    for (uint64_t c = first; c <= last && !Leaving(); ++c) {
         uint64_t size = type.maxSize;
         if (type.sizeFieldOffset >= 0) {
             ByteView view(Sector(c), kSectorSize);
@@ -375,7 +381,7 @@ End RawSearch::ByFooter(int index, uint64_t first, uint64_t last) {
             if (s + i > first && m_headers.Match(bytes + size_t{i} * kSectorSize) >= 0) header = s + i;
     };
     FooterSearch& search = m_footers[static_cast<size_t>(index)];
-    std::optional<uint64_t> at = search.First(type, first, last, m_window, m_ahead, note);
+    std::optional<uint64_t> at = search.First(type, first, last, m_window, m_ahead, note, [this] { return Leaving(); });
     if (!at) {
         if (search.ReadFromStart()) m_resume = header ? *header : last + 1;
         return End();
@@ -390,7 +396,7 @@ End RawSearch::ByFooter(int index, uint64_t first, uint64_t last) {
 // sub-type.
 End RawSearch::ByCompoundMarker(ExtensionSignature& type, uint64_t first, uint64_t last) {
     std::string subtype;
-    for (uint64_t c = first; c <= last; ++c) {
+    for (uint64_t c = first; c <= last && !Leaving(); ++c) {
         const uint8_t* sector = Sector(c);
         if (subtype.empty()) subtype = DetectCompoundSubtype(sector);
         if (subtype.empty()) continue;
@@ -424,7 +430,7 @@ End RawSearch::ByDatabasePages(ExtensionSignature& type, uint64_t first) {
 // found, or 0.
 uint64_t RawSearch::FindDatabaseEnd(uint64_t from, const std::string& header) {
     uint64_t result = 0;
-    for (uint64_t group = from; group + 8 <= m_end;) {
+    for (uint64_t group = from; group + 8 <= m_end && !Leaving();) {
         uint64_t latest = 0;
         for (uint64_t c = group; c < group + 8; ++c) {
             const uint8_t* sector = Sector(c);
@@ -485,6 +491,7 @@ int RawSearch::Carve(uint64_t first, uint64_t end, const std::string& stem, uint
 // pieces, written in large writes.
 bool RawSearch::Copy(int fd, uint64_t first, uint64_t end) {
     for (uint64_t s = first; s < end;) {
+        if (Leaving()) return false;
         if (!m_window.Holds(s) && !m_ahead.Holds(s))
             m_ahead.Hold(s, static_cast<uint32_t>(std::min<uint64_t>(kAheadSectors, end - s)));
         SectorWindow& from = m_window.Holds(s) ? m_window : m_ahead;
@@ -507,7 +514,7 @@ bool RawSearch::Copy(int fd, uint64_t first, uint64_t end) {
 
 void RawSearch::Report() {
     char sectors[64];
-    std::snprintf(sectors, sizeof sectors, "%u / %llu", static_cast<unsigned>(m_position),
+    std::snprintf(sectors, sizeof sectors, "%llu / %llu", static_cast<unsigned long long>(m_position),
                   static_cast<unsigned long long>(m_end));
     const std::vector<std::string> summary = {"Time Elapsed : " + m_progress.Elapsed(),
                                               std::string("Current Sector : ") + sectors,
@@ -548,12 +555,7 @@ const std::string& RawSearchResult() { return theRawResult; }
 void SetCarveListener(std::function<void(const CarvedFile&)> listener) { theCarveListener = std::move(listener); }
 
 int MatchHeader(const std::vector<ExtensionSignature>& list, const uint8_t* sector) {
-    for (size_t t = 0; t < list.size(); ++t) {
-        if (!list[t].enabled) continue;
-        for (const BytePattern& header : list[t].headers)
-            if (header.enabled && !header.bytes.empty() && HeaderAt(header, sector)) return static_cast<int>(t);
-    }
-    return -1;
+    return HeaderDispatch(list).Match(sector);
 }
 
 std::string DetectCompoundSubtype(const uint8_t* sector) {
