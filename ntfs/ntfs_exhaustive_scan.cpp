@@ -73,8 +73,6 @@ struct FolderKeyHash {
     }
 };
 
-uint64_t CreationTime(const FoundTimes& times) { return uint64_t{times[2]} | uint64_t{times[3]} << 32; }
-
 class NtfsExhaustiveScan {
 public:
     NtfsExhaustiveScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress)
@@ -110,6 +108,7 @@ private:
     // owner -> its first blocks in order, and how many of them are consumed
     std::unordered_map<uint32_t, std::pair<std::vector<uint32_t>, size_t>> m_firstBlocksOf;
     std::unordered_map<uint32_t, uint32_t> m_ownerAt;  // sector -> owner of the block there (0: none)
+    std::vector<uint64_t> m_folderCreated;     // each directory hit's name's creation time
     std::string m_lastName;
     int32_t m_namedFiles = 0;  // the file hits that will be listed (a name, no extension record)
     int m_counter = 0;
@@ -175,6 +174,7 @@ void NtfsExhaustiveScan::TakeRecord(Record& record, uint32_t sector) {
         hit.sector = sector;
         hit.indexAllocationStart = IndexAllocationStart(record.data(), record.size());
         m_store.AddDirectoryHit(hit);
+        m_folderCreated.push_back(name.created);
     } else {
         MftFileHit hit;
         hit.name = name.name;
@@ -236,14 +236,16 @@ void NtfsExhaustiveScan::ForEachFolderEntry(const std::vector<uint8_t>& block, V
 
 // Step 2/5: a directory whose index root named no entry (own number 0)
 // takes the number of the index entry that names it: the first such
-// directory, in list order, with the entry's name, parent and creation time.
+// directory, in list order, with the entry's name, parent and creation time
+// (the time of its $FILE_NAME, which the entry copies; tools that keep a
+// copied folder's times change only the record's other one).
 void NtfsExhaustiveScan::NumberFolders() {
     m_progress.SetStatus("Step 2/5 :- Assigning MFT Numbers to Folders. Please Wait...  ");
     m_progress.stopRequested = false;
     std::vector<DirectoryHit>& hits = m_store.directoryHits;
     std::unordered_map<FolderKey, std::deque<uint32_t>, FolderKeyHash> waiting;
     for (uint32_t i = 0; i < hits.size(); ++i)
-        if (hits[i].ownId == 0) waiting[FolderKey{hits[i].name, hits[i].parentId, CreationTime(hits[i].times)}].push_back(i);
+        if (hits[i].ownId == 0) waiting[FolderKey{hits[i].name, hits[i].parentId, m_folderCreated[i]}].push_back(i);
     if (waiting.empty()) return;
     std::vector<uint8_t> block;
     for (size_t k = 0; k < m_blocks.size() && !m_progress.stopRequested; ++k) {

@@ -201,6 +201,7 @@ bool GetFileName(const uint8_t* record, FileNameSpace space, FileName& out) {
         size_t length = value.u8(0x40);
         if (!value.has(0x42, 2 * length)) return false;
         out.parent = value.u32(0);
+        out.created = value.u64(0x08);
         out.name.clear();
         for (size_t i = 0; i < length; ++i) out.name += static_cast<char16_t>(value.u16(0x42 + 2 * i));
         return true;

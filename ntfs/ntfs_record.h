@@ -58,6 +58,7 @@ struct FileName {
     uint32_t parent = 0;
     std::u16string name;
     FoundTimes times{};
+    uint64_t created = 0;  // the name's own creation time (what index entries hold)
 };
 // The first unnamed $FILE_NAME of the namespace, with the record's times.
 bool GetFileName(const uint8_t* record, FileNameSpace space, FileName& out);

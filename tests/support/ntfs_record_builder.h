@@ -51,9 +51,10 @@ public:
         std::copy(pairs.begin(), pairs.end(), a.begin() + header);
         return Append(a);
     }
-    RecordBuilder& FileName(uint8_t space, const std::u16string& name, uint32_t parent) {
+    RecordBuilder& FileName(uint8_t space, const std::u16string& name, uint32_t parent, uint64_t created = 0) {
         Bytes v(0x42 + 2 * name.size(), 0);
         Put32(v, 0, parent);
+        Put64(v, 0x08, created);
         v[0x40] = static_cast<uint8_t>(name.size());
         v[0x41] = space;
         for (size_t i = 0; i < name.size(); ++i) Put16(v, 0x42 + 2 * i, name[i]);
@@ -105,7 +106,7 @@ inline Bytes DirectoryRecord(const std::u16string& name, uint32_t parent, uint32
     Put32(root, 0x30, own);  // key parent at attribute + 0x50 (the value starts at + 0x20)
     root[0x70] = own ? 3 : 0;
     RecordBuilder b;
-    b.State(3).StandardInformation(created, created, created).FileName(kWin32, name, parent).Resident(kAttrIndexRoot, root, u"$I30");
+    b.State(3).StandardInformation(0, 0, 0).FileName(kWin32, name, parent, created).Resident(kAttrIndexRoot, root, u"$I30");
     if (indexStart) b.NonResident(kAttrIndexAllocation, {0x11, 0x01, indexStart}, 4096, u"$I30");
     return b.Build();
 }
