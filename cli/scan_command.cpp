@@ -94,9 +94,17 @@ bool ChooseJobRange(const ScanOptions& options) {
     if (!options.range.empty()) {
         theJob.rangeStart = options.range[0];
         theJob.rangeEnd = options.range[1];
-        if (theJob.rangeEnd > theJob.rangeStart) return true;
-        std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
-        return false;
+        uint64_t sectors = theJob.sourceIsImage ? InspectImageSet(options.source).totalBytes / kSectorSize
+                                                : platform::ProbeDisk(options.source).sizeBytes / kSectorSize;
+        if (theJob.rangeEnd <= theJob.rangeStart) {
+            std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
+            return false;
+        }
+        if (sectors != 0 && theJob.rangeEnd > sectors) {
+            std::cerr << "vornix-cli: the source has " << sectors << " sectors: the range ends past it\n";
+            return false;
+        }
+        return true;
     }
     SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
     const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
