@@ -2,13 +2,16 @@
 // adding folders and files stays near linear; then what Step 4 does with the
 // largest store: the folder tree it builds, and the list of one folder (a
 // click in the tree); then both analysis phases of the search for lost FAT
-// file systems over 100,000 directory hits.
+// file systems over 100,000 directory hits; then the largest store saved
+// as a scan log and loaded again.
 //   vornix_store_bench [FOLDERS FILES]   (default 200000 2000000)
 #include "found/folder_tree.h"
 #include "found/found_item_store.h"
 #include "found/step4_selection.h"
 #include "fat/lost_fat_search.h"
+#include "found/scan_log.h"
 #include "found/scan_progress.h"
+#include "app/recovery_job.h"
 
 #include <chrono>
 #include <cstdio>
@@ -75,6 +78,28 @@ void SearchPhases() {
                 store.fileSystems.size(), Seconds(start));
 }
 
+// theStore into a Step 4 log and back into a store of its own.
+void ScanLogs() {
+    theJob.diskModel = "bench";
+    theJob.rangeEnd = 1;
+    std::string path = "/tmp/vornix-store-bench.ST4";
+    auto start = std::chrono::steady_clock::now();
+    bool saved = SaveScanLog(path, LogKind::Step4, theStore);
+    double saving = Seconds(start);
+    FILE* log = std::fopen(path.c_str(), "rb");
+    long bytes = 0;
+    if (log && std::fseek(log, 0, SEEK_END) == 0) bytes = std::ftell(log);
+    if (log) std::fclose(log);
+    FoundItemStore loaded;
+    ScanProgress progress;
+    start = std::chrono::steady_clock::now();
+    bool read = saved && LoadScanLogHeader(path, loaded) && LoadScanLogBody(loaded, progress);
+    std::printf("scan log: %zu folders + %zu files saved in %.3f s (%.1f MB), loaded in %.3f s%s\n",
+                theStore.Folders().size(), theStore.Files().size(), saving, bytes / 1048576.0, Seconds(start),
+                read && loaded.Files().size() == theStore.Files().size() ? "" : " (FAILED)");
+    std::remove(path.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,6 +114,7 @@ int main(int argc, char** argv) {
     }
     Step4();
     SearchPhases();
+    ScanLogs();
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("store: peak memory %.1f MB\n", usage.ru_maxrss / 1024.0);

@@ -191,8 +191,10 @@ public:
     uint64_t Size() const { return m_size; }
     bool Seek(uint64_t at) {
         if (at > m_size) return Fail();
+        m_in.clear();
         m_in.seekg(static_cast<std::streamoff>(at));
         m_position = at;
+        m_held = m_taken = 0;
         return true;
     }
     // Whether `count` records of at least `each` bytes can follow.
@@ -229,16 +231,33 @@ private:
         m_ok = false;
         return false;
     }
+    // The file is read in large pieces; fields are taken from memory.
     void Read(char* to, uint64_t n) {
         if (!m_ok || n > m_size - m_position) {
             Fail();
             if (to) std::fill(to, to + n, '\0');
             return;
         }
-        if (to) m_in.read(to, static_cast<std::streamsize>(n));
-        else m_in.seekg(static_cast<std::streamoff>(n), std::ios::cur);
         m_position += n;
-        if (!m_in) Fail();
+        while (n > 0) {
+            if (m_taken == m_held && !Refill()) return;
+            size_t part = static_cast<size_t>(std::min<uint64_t>(n, m_held - m_taken));
+            if (to) {
+                std::copy(m_piece.begin() + static_cast<std::ptrdiff_t>(m_taken),
+                          m_piece.begin() + static_cast<std::ptrdiff_t>(m_taken + part), to);
+                to += part;
+            }
+            m_taken += part;
+            n -= part;
+        }
+    }
+    bool Refill() {
+        m_piece.resize(1 << 20);
+        m_in.read(m_piece.data(), static_cast<std::streamsize>(m_piece.size()));
+        m_held = static_cast<size_t>(m_in.gcount());
+        m_taken = 0;
+        if (m_held == 0) Fail();
+        return m_held != 0;
     }
     uint64_t Little(int bytes) {
         char raw[8] = {};
@@ -249,6 +268,8 @@ private:
     }
 
     std::ifstream m_in;
+    std::vector<char> m_piece;
+    size_t m_held = 0, m_taken = 0;  // bytes of the piece read from the file, and used
     uint64_t m_size = 0, m_position = 0;
     bool m_ok = true;
 };
