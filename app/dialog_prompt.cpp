@@ -83,6 +83,15 @@ bool DialogPrompt::AskQuestion(const std::string& text) {
         false);
 }
 
+bool DialogPrompt::AskRiskyQuestion(const std::string& text) {
+    return OnUiThread(
+        [text] {
+            QuestionMessage box(Caption(), QString::fromStdString(text), Owner(), true);
+            return box.exec() == QDialog::Accepted;
+        },
+        false);
+}
+
 BadSectorAction DialogPrompt::AskBadSectors() {
     return OnUiThread(
         [] {

@@ -8,6 +8,7 @@ class DialogPrompt : public Prompt {
 public:
     bool ShowMessage(const std::string& text, bool offerViewReport) override;
     bool AskQuestion(const std::string& text) override;
+    bool AskRiskyQuestion(const std::string& text) override;
     BadSectorAction AskBadSectors() override;
     void ShowSystemError(const std::string& text) override;
     ReplaceChoice AskReplace() override;

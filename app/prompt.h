@@ -20,6 +20,8 @@ public:
     virtual bool ShowMessage(const std::string& text, bool offerViewReport) = 0;
     // The Yes/No question box; true for Yes.
     virtual bool AskQuestion(const std::string& text) = 0;
+    // A question whose Yes destroys data: No is the answer Enter gives.
+    virtual bool AskRiskyQuestion(const std::string& text) { return AskQuestion(text); }
     // The "Bad Sectors Encountered" prompt.
     virtual BadSectorAction AskBadSectors() = 0;
     // The Replace dialog for a file that exists at the destination.

@@ -6,5 +6,6 @@
 class QuestionMessage : public ProgramBoxDialog {
     Q_OBJECT
 public:
-    QuestionMessage(const QString& caption, const QString& text, QWidget* parent = nullptr);
+    // `noByDefault`: Enter answers No (a question whose Yes destroys data).
+    QuestionMessage(const QString& caption, const QString& text, QWidget* parent = nullptr, bool noByDefault = false);
 };

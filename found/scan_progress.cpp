@@ -71,6 +71,11 @@ void UpdateScanProgress(ScanProgress& progress, uint64_t value, int32_t folders,
     if (++counter < 1000 && now - progress.lastUpdate < std::chrono::milliseconds(250)) return;
     counter = 0;
     progress.lastUpdate = now;
+    ShowScanProgress(progress, value, folders, files, name, mode, rawMode);
+}
+
+void ShowScanProgress(ScanProgress& progress, uint64_t value, int32_t folders, int32_t files, const std::string& name,
+                      char mode, bool rawMode) {
     if (progress.detailsHidden) {
         if (progress.hidePending.exchange(false)) progress.HideValues();
         return;

@@ -19,7 +19,9 @@ public:
     std::atomic<bool> stopRequested{false};     // also how a quick scan ends
     std::atomic<bool> finishedToStep4{false};
     std::atomic<bool> finishedToStep2c{false};
-    std::atomic<bool> closeRequested{false};    // imaging
+    std::atomic<bool> closeRequested{false};    // imaging, raw recovery
+    // The work is done and its result is being told: the clock stops.
+    std::atomic<bool> ended{false};
     // A quick scan found nothing and the exhaustive scan took over on the
     // same worker thread (set by the worker, taken by the display).
     std::atomic<bool> handedOver{false};
@@ -98,3 +100,6 @@ std::string FormatScanSize(uint64_t bytes);
 // size. Raw mode leaves the folder field alone.
 void UpdateScanProgress(ScanProgress& progress, uint64_t value, int32_t folders, int32_t files,
                         const std::string& name, int& counter, char mode, bool rawMode = false);
+// The same display at once, whatever the counter: a worker's last values.
+void ShowScanProgress(ScanProgress& progress, uint64_t value, int32_t folders, int32_t files, const std::string& name,
+                      char mode, bool rawMode = false);

@@ -241,6 +241,13 @@ void SearchProgress::OnDetails() {
 void SearchProgress::CheckTransitions() {
     if (m_closing) return;
     TakeHandOver();
+    if (m_progress.ended && m_elapsedTimer->isActive()) {
+        // The result is being told: the time stands, the last values show.
+        OnElapsedTimer();
+        m_elapsedTimer->stop();
+        m_marqueeTimer->stop();
+        Refresh();
+    }
     if (m_progress.closeRequested) {
         // Raw Recovery has said how it ended: back to its Step 2(b).
         m_closing = true;

@@ -108,7 +108,7 @@ bool ImageToDiskNext(const DestinationDisk& disk, bool askConsent) {
     theJob.imagingToDisk = 1;
     theJob.imagingTargetDisk = disk.number;
     theJob.imagingTargetText = disk.name + " - " + disk.model;
-    return !askConsent || AskQuestion("All data will be lost in Target Disk -\r\n" + disk.name + " - " + disk.model +
+    return !askConsent || CurrentPrompt().AskRiskyQuestion("All data will be lost in Target Disk -\r\n" + disk.name + " - " + disk.model +
                        "\r\n\r\nAre you sure you want to continue ?\r\n");
 }
 

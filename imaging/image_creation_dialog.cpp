@@ -57,6 +57,7 @@ ImageCreation::ImageCreation(QWidget* parent) : StepDialog("\\step2b.bmp", {}, p
     for (const DestinationDisk& d : m_destinations) m_disks->addItem(Text(d.name));
     m_path = new QLineEdit(this);
     m_path->setAccessibleName(tr("Destination Image"));
+    m_path->setMinimumWidth(320);
     m_browse = new QPushButton(tr("&Browse"), this);
     m_browse->setAccessibleName(tr("Browse"));
     m_multifile = new QCheckBox(tr("Multifile"), this);
@@ -145,6 +146,11 @@ void ImageCreation::OnNext() {
 }
 
 void ImageCreation::OnBack() { reject(); }
+
+void ImageCreation::showEvent(QShowEvent* event) {
+    StepDialog::showEvent(event);
+    m_type->setFocus();  // the keyboard starts on the choice, not on Help
+}
 
 void ImageCreation::OnCommand(int command) { HandleStep1Command(command, this); }
 

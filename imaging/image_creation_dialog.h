@@ -30,6 +30,7 @@ protected:
     void OnCommand(int command) override;
     // The close box leaves the program, after its question.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowType();

@@ -169,6 +169,9 @@ ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress
     if (!out.Close()) notWritten = std::max<uint64_t>(notWritten, 1);
     source.WatchUnreadable(nullptr);
 
+    ShowScanProgress(progress, c, 0, 0, lastName, 'e');
+    progress.ended = true;
+    progress.Repaint();
     char reached[64];
     std::snprintf(reached, sizeof reached, "%llu / %llu", static_cast<unsigned long long>(c),
                   static_cast<unsigned long long>(end));

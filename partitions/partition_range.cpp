@@ -95,7 +95,7 @@ RangeOutcome PartitionRangeNext(const std::string& start, const std::string& end
                     std::to_string(sectors) + " at most.");
         return RangeOutcome::Stay;
     }
-    bool raw = theJob.jobMode == kJobRaw, imaging = theJob.jobMode == kJobImaging || theJob.imagingJob;
+    bool raw = theJob.jobMode == kJobRaw || theJob.jobMode == kJobRawChosen, imaging = theJob.jobMode == kJobImaging || theJob.imagingJob;
     if (fileSystem >= 0 && fileSystem < 3) theJob.fileSystemName = kFileSystems[fileSystem];
     else if (!raw && !imaging) {
         ShowMessage("Select partition type.");

@@ -25,6 +25,8 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 const char kRawText[] =
     "Select the relevant file system  from which   your   data    got     lost    or choose unknown if  partition  "
     "is  not known. Click  Next to proceed  to Step 2B.";
+const char kImagingText[] =
+    "Check the range of the disk or partition to copy, and click Next to choose where the copy goes (Step 2B).";
 const char kSearchText[] =
     "Check the range to search for lost partitions and the file system they held, and click Next. Vornix then "
     "lists the file systems it finds (Step 2C).";
@@ -70,7 +72,7 @@ PartitionRange::PartitionRange(QWidget* parent) : StepDialog("\\step2a.bmp", {},
     row->addWidget(m_tree, 1);
     row->addLayout(panel, 1);
     Content()->addLayout(row);
-    SetInstruction(tr(theJob.jobMode == kJobRaw ? kRawText : kSearchText));
+    SetInstruction(tr(theJob.jobMode == kJobRaw ? kRawText : theJob.imagingJob ? kImagingText : kSearchText));
 
     runSearch = [this] {
         SearchProgress step(this);

@@ -85,8 +85,10 @@ void RawDefaultExtension::OnNext() {
 
 void RawDefaultExtension::OnBack() {
     theJob.jobMode = kJobRaw;
-    reject();
+    StepDialog::reject();
 }
+
+void RawDefaultExtension::reject() { OnBack(); }
 
 void RawDefaultExtension::OnCommand(int command) { HandleStep1Command(command, this); }
 

@@ -25,6 +25,8 @@ protected:
     // The close box leaves the program, after its question.
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Escape goes back as Back does (the job mode included).
+    void reject() override;
 
 private:
     QTableWidget* m_list = nullptr;

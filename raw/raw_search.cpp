@@ -266,6 +266,8 @@ private:
 
 bool RawSearch::Run() {
     m_progress.SetStatus("Searching Selected Extensions. Please Wait...");
+    std::string none = FormatScanSize(0);
+    m_progress.Publish(nullptr, &none, nullptr, nullptr);
     if (!m_window.Usable() || !m_ahead.Usable()) OutOfMemory("Not Enough Memory");
     uint64_t s = theJob.rangeStart;
     while (s < m_end && !m_progress.stopRequested && !m_gaveUp) {
@@ -536,6 +538,11 @@ void RawSearch::Report() {
         AppendReportLine(kRecoveryHistory, line);
     for (const std::string& line : summary) AppendReportLine(kRecoveryHistory, line);
 
+    ShowScanProgress(m_progress, m_position, 0, m_found, m_lastPath, 'e', true);
+    std::string bytes = FormatScanSize(m_bytes);
+    m_progress.Publish(nullptr, &bytes, nullptr, nullptr);
+    m_progress.ended = true;
+    m_progress.Repaint();
     bool aborted = m_gaveUp || m_progress.stopRequested;
     std::string result = aborted       ? "Raw Search Aborted."
                          : m_failed    ? "Raw Saving Completed with Errors: " + std::to_string(m_failed) +
