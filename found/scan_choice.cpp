@@ -64,6 +64,7 @@ WorkerChoice NtfsChoice(bool search, bool exhaustive, bool fromLog, int passes) 
 // stop, the search's Step 2(c), Step 4).
 ScanEnd RunLoggedQuickScan(SectorSource&, FoundItemStore& store, ScanProgress& progress) {
     LoadScanLogBody(store, progress);
+    if (progress.Cancelled()) return ScanEnd::Cancelled;
     progress.stopRequested = true;
     progress.Repaint();
     return ScanEnd::Found;
@@ -71,6 +72,7 @@ ScanEnd RunLoggedQuickScan(SectorSource&, FoundItemStore& store, ScanProgress& p
 
 ScanEnd RunLoggedScan(SectorSource&, FoundItemStore& store, ScanProgress& progress) {
     LoadScanLogBody(store, progress);
+    if (progress.Cancelled()) return ScanEnd::Cancelled;
     (theJob.lostFsSearch ? progress.finishedToStep2c : progress.finishedToStep4) = true;
     progress.Repaint();
     return ScanEnd::Found;
@@ -79,6 +81,7 @@ ScanEnd RunLoggedScan(SectorSource&, FoundItemStore& store, ScanProgress& progre
 // The file system chosen in Step 2(c) of a logged search: its hits become
 // its folders; the log held what a scan of them would find.
 ScanEnd RunLoggedTransfer(SectorSource&, FoundItemStore& store, ScanProgress& progress) {
+    theJob.logLoaded = 0;  // the log is used up: a later choice scans the disk
     store.TransferHits(store.currentFileSystem, theJob.fileSystemName, progress);
     progress.finishedToStep4 = true;
     progress.Repaint();
@@ -202,23 +205,25 @@ void ScanRunner::Start(WorkerKind kind, FoundItemStore& store, ScanProgress& pro
     m_result = ScanEnd::Cancelled;
     ScanEnd (*worker)(SectorSource&, FoundItemStore&, ScanProgress&) = nullptr;
     auto source = std::make_shared<SectorSource>(JobMedium());
+    bool logged = theJob.logLoaded && kind != WorkerKind::RawSearch && kind != WorkerKind::Imaging;
     if (kind == WorkerKind::RawSearch) {
         worker = RunRawSearch;
     } else if (kind == WorkerKind::Imaging) {
         worker = RunImaging;
-    } else if (kind == WorkerKind::FatQuick) {
-        worker = RunFatQuickScan;
-    } else if (kind == WorkerKind::FatExhaustive) {
-        worker = RunFatExhaustiveScan;
     } else if (kind == WorkerKind::FatLostSearch && theJob.lostFsSearchPasses == 1) {
         // Step 2(c) chose a file system: its folders, then their scan (none
         // when they came from a log).
         store.currentFileSystem = CandidateNumber(theJob.selectedLabel);
-        worker = theJob.logLoaded ? RunLoggedTransfer : RunLostFatTransfer;
-    } else if (theJob.logLoaded && kind != WorkerKind::NtfsTransfer) {
+        worker = logged ? RunLoggedTransfer : RunLostFatTransfer;
+    } else if (logged && kind != WorkerKind::NtfsTransfer) {
+        // The log's body instead of the disk's structures.
         if (kind == WorkerKind::FatLostSearch) ++theJob.lostFsSearchPasses;
         worker = IsQuickScan(kind) ? RunLoggedQuickScan : RunLoggedScan;
         if (kind == WorkerKind::NtfsQuick) BuildExtentTable(*source);
+    } else if (kind == WorkerKind::FatQuick) {
+        worker = RunFatQuickScan;
+    } else if (kind == WorkerKind::FatExhaustive) {
+        worker = RunFatExhaustiveScan;
     } else if (kind == WorkerKind::FatLostSearch) {
         ++theJob.lostFsSearchPasses;
         worker = RunLostFatSearch;

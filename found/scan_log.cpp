@@ -226,6 +226,9 @@ public:
         t[1] = U32();
     }
 
+    // What was read is not what a log holds.
+    void Invalidate() { Fail(); }
+
 private:
     bool Fail() {
         m_ok = false;
@@ -314,6 +317,7 @@ void ReportLoadedJob() {
 bool Reported(LogReader& r, FoundItemStore& store, ScanProgress& progress, const std::string& name, int& counter) {
     UpdateScanProgress(progress, store.totalSize, store.folderCount, store.fileCount, name, counter, 'c');
     progress.progressValue = ProgressPercent(r.Position(), r.Size());
+    if (!progress.SafePoint()) return false;  // Back
     if (!progress.stopRequested) return true;
     progress.stopRequested = false;
     return false;
@@ -354,7 +358,6 @@ bool ReadHits(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
         h.name = r.Name16();
         r.Skip(1);
         if (!r.Ok()) return false;
-        store.totalSize += h.size;
         std::string name = DisplayName("", h.name);
         store.AddMftFileHit(std::move(h));
         if (!Reported(r, store, progress, name, counter)) return true;
@@ -419,12 +422,16 @@ std::string ScanLogPath(const std::string& chosen, LogKind kind) {
 }
 
 bool SaveScanLog(const std::string& path, LogKind kind, const FoundItemStore& store) {
-    std::string temporary = path + ".vornix-" + std::to_string(getpid()) + ".part";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    // A file of its own beside the log, which takes the log's name only once whole.
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    std::FILE* out = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!out) {
+        if (fd >= 0) close(fd), std::remove(temporary.c_str());
         ShowMessage("Unable to open file. Please close if this file is opened.");
         return false;
     }
+    fchmod(fd, 0644);
     LogWriter w;
     bool written = true;
     WriteHeader(w, store);
@@ -435,29 +442,27 @@ bool SaveScanLog(const std::string& path, LogKind kind, const FoundItemStore& st
             w.U32(static_cast<uint32_t>(store.directoryHits.size()));
             for (const DirectoryHit& h : store.directoryHits) {
                 WriteDirectoryHit(w, h);
-                written = w.Flush(out, false) && written;
+                written = written && w.Flush(out, false);
             }
             w.U32(static_cast<uint32_t>(store.mftFileHits.size()));
             for (const MftFileHit& h : store.mftFileHits) {
                 WriteMftFileHit(w, h);
-                written = w.Flush(out, false) && written;
+                written = written && w.Flush(out, false);
             }
         }
     }
     w.U32(static_cast<uint32_t>(store.Folders().size()));
     for (const FoundFolder& f : store.Folders()) {
         WriteFolder(w, f);
-        written = w.Flush(out, false) && written;
+        written = written && w.Flush(out, false);
     }
     w.U32(static_cast<uint32_t>(store.Files().size()));
     for (const FoundFile& f : store.Files()) {
         WriteFile(w, f);
-        written = w.Flush(out, false) && written;
+        written = written && w.Flush(out, false);
     }
-    written = w.Flush(out, true) && written;
+    written = written && w.Flush(out, true) && std::fflush(out) == 0 && fsync(fd) == 0;
     written = std::fclose(out) == 0 && written;
-    // The log takes its name only once it is whole.
-    chmod(path.c_str(), 0644);
     if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         ShowMessage("Unable to open file. Please close if this file is opened.");
@@ -505,15 +510,19 @@ bool LoadScanLogHeader(const std::string& path, FoundItemStore& store) {
     std::vector<FileSystemCandidate> candidates;
     if (job.lostFsSearch) {
         uint32_t count = r.U32();
+        // No more file systems than a folder's 16-bit number can tell apart.
+        if (count > 0xFFFE) {
+            r.Invalidate();
+            count = 0;
+        }
         for (uint32_t i = 0; r.Holds(count - i, kCandidateBytes) && i < count; ++i) candidates.push_back(ReadCandidate(r));
     }
     if (!r.Ok() || job.rangeEnd <= job.rangeStart) {
         ShowMessage(kErrorInFile);
         return false;
     }
-    theJob.diskNumber = job.diskNumber;
-    theJob.driveLetter = job.driveLetter;
-    theJob.jobDiskNumber = job.jobDiskNumber;
+    // The disk is the one chosen in Step 1 (the model said it is the log's):
+    // its number and name there stay, whatever they were when it was saved.
     theJob.selectedPartition = job.selectedPartition;
     theJob.fileSystemName = job.fileSystemName;
     theJob.selectedLabel = job.selectedLabel;
@@ -524,7 +533,6 @@ bool LoadScanLogHeader(const std::string& path, FoundItemStore& store) {
     theJob.exhaustiveScan = job.exhaustiveScan;
     theJob.lostFsSearch = job.lostFsSearch;
     store.currentFileSystem = current;
-    DeviceNameTable[0] = theJob.driveLetter ? std::string("\\\\.\\") + theJob.driveLetter + ":" : PhysicalDriveName(0);
     ReportLoadedJob();
     store.fileSystems = std::move(candidates);
     store.fileSystemsEnumerated = static_cast<int32_t>(store.fileSystems.size());
@@ -544,7 +552,7 @@ bool LoadScanLogBody(FoundItemStore& store, ScanProgress& progress) {
     r.Seek(theJob.logOffset);
     bool step2c = EndsWithNoCase(theJob.logPath, ".ST2C");
     bool read = step2c ? ReadHits(r, store, progress) : ReadStore(r, store, progress);
-    if (step2c) theJob.logLoaded = 0;
+    if (step2c || !theJob.lostFsSearch) theJob.logLoaded = 0;
     if (!read) ShowMessage(kErrorInFile);
     return read;
 }

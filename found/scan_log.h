@@ -38,10 +38,12 @@ bool SaveScanLog(const std::string& path, LogKind kind, const FoundItemStore& st
 
 // Step 2's Load Log: the header and the file systems. The model of the disk
 // chosen must be the log's ("You Have Selected Wrong Disk."); the job is
-// restored, the file systems go to the store, and the job remembers where
-// the body begins (logLoaded set). False after its message.
+// restored (the disk stays the one chosen), the file systems go to the
+// store, and the job remembers where the body begins (logLoaded set). False
+// after its message.
 bool LoadScanLogHeader(const std::string& path, FoundItemStore& store);
-// The worker's part: the hits (Step 2(c) log; logLoaded then cleared) or the
-// folders and files (Step 4 log). False after its message; a stop ends the
-// reading early.
+// The worker's part: the hits (Step 2(c) log) or the folders and files
+// (Step 4 log). The log is then used up (logLoaded cleared), but for a
+// search's Step 4 log, whose file system's transfer follows. False after its
+// message; a stop ends the reading early, Back at once.
 bool LoadScanLogBody(FoundItemStore& store, ScanProgress& progress);

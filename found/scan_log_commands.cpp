@@ -29,15 +29,16 @@ void SaveLogCommand(QWidget* owner, LogKind kind) {
         ShowMessage(step4 ? "Please specify Step 4 saving log path." : "Please specify Step 2C saving log path.");
         return;
     }
-    // Written on a thread of its own; the step answers meanwhile (its
-    // messages come through this loop).
+    // Written on a thread of its own; the step keeps painting meanwhile (and
+    // shows the writer's messages) but takes no input, so that nothing
+    // changes the store while it is written.
     std::string path = ScanLogPath(chosen.toStdString(), kind);
     QEventLoop wait;
     std::thread writer([&] {
         SaveScanLog(path, kind, theStore);
         QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    wait.exec();
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
     writer.join();
 }
 

@@ -72,18 +72,15 @@ std::string BrowsedImagePath(const std::string& folder) {
 }
 
 std::string MountPointOn(const std::string& path) {
-    std::string disk = platform::RealPath(path);
+    std::string disk = platform::WholeDiskOf(path);
     std::ifstream mounts("/proc/self/mounts");
     for (std::string line; std::getline(mounts, line);) {
         std::istringstream fields(line);
         std::string device, point;
         fields >> device >> point;
-        device = platform::RealPath(Unescape(device));
-        // The disk itself, or one of its partitions (sdb1, nvme0n1p1, mmcblk0p1).
-        bool partition = device.size() > disk.size() && device.compare(0, disk.size(), disk) == 0 &&
-                         (isdigit(static_cast<unsigned char>(device[disk.size()])) ||
-                          (device[disk.size()] == 'p' && device.size() > disk.size() + 1));
-        if (device == disk || partition) return Unescape(point);
+        device = Unescape(device);
+        // The disk itself, or one of its partitions.
+        if (!device.empty() && device[0] == '/' && platform::WholeDiskOf(device) == disk) return Unescape(point);
     }
     return {};
 }

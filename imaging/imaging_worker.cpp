@@ -50,8 +50,9 @@ public:
         }
         if (!Close()) m_closeFailed = true;
         m_path = ImagePartFile(theJob.imagingPath, m_part++);
-        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (m_fd >= 0) fchmod(m_fd, 0644);  // a part left read-only by an earlier set is written all the same
+        // A part of an earlier set (read-only, or a link) goes; the new one is made afresh.
+        unlink(m_path.c_str());
+        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         m_written = 0;
         return m_fd >= 0;
     }
@@ -73,7 +74,11 @@ public:
     // Closes what is open; false when what it holds may not all be on disk
     // (a part closed before failed too).
     bool Close() {
-        bool closed = m_fd < 0 || close(m_fd) == 0;
+        bool closed = true;
+        if (m_fd >= 0) {
+            closed = fsync(m_fd) == 0;  // on the medium, or said not to be
+            closed = close(m_fd) == 0 && closed;
+        }
         m_fd = -1;
         return closed && !m_closeFailed;
     }
@@ -182,18 +187,20 @@ ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress
         AppendReportLine(kActivityReport, line);
     if (!unreadable.empty()) AppendReportLine(kActivityReport, "Unreadable Sectors : " + std::to_string(Count(unreadable)));
     if (notWritten) AppendReportLine(kActivityReport, "Sectors Not Written : " + std::to_string(notWritten));
+    bool listed = true;
+    if (!theJob.imagingToDisk) {
+        RemoveStalePart(out.NextPart());
+        listed = WriteBadSectorMap(unreadable);
+    }
     // A short or damaged image is never called complete.
     theResult = cannotOpen   ? "Image creation aborted: " + out.Path() + " cannot be written."
                 : notWritten ? "Image creation aborted: " + std::to_string(notWritten) +
                                    " sectors could not be written to the destination."
+                : !listed    ? "Image creation aborted: the list of unreadable sectors could not be written."
                 : c == end   ? "Image creation completed successfully."
                              : "Image creation aborted.";
     ShowMessage(theResult);
     AppendReportLine(kActivityReport, theResult);
-    if (!theJob.imagingToDisk) {
-        RemoveStalePart(out.NextPart());
-        if (!WriteBadSectorMap(unreadable)) AppendReportLine(kActivityReport, "The list of unreadable sectors could not be written.");
-    }
     progress.stopRequested = false;
     progress.closeRequested = true;
     progress.Repaint();

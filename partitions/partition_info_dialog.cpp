@@ -207,7 +207,8 @@ void PartitionInfo::LoadLog() {
     HideForNextStep(this);
     if (theJob.lostFsSearch) runStep2c();
     else runScan();
-    theJob.logLoaded = 0;  // what comes next is read from the disk again
+    theJob.logLoaded = 0;  // what comes next is read from the disk again, as chosen here
+    theJob.exhaustiveScan = 0;
     show();
     theJob.activeStep = 2;
 }

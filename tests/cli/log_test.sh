@@ -26,8 +26,16 @@ for p in 1 2; do
     diff -r "$work/scanned$p" "$work/loaded$p" > /dev/null || fail "partition $p: not the same files"
 done
 
+# The log holds the scan: with the FAT32 volume's boot sector and FATs gone,
+# the listing from its log is the same.
+"$cli" scan "$disk" --load-log "$work/SCAN1.ST4" --json < /dev/null > "$work/before.json"
+dd if=/dev/zero of="$disk" bs=512 seek=2048 count=4096 conv=notrunc status=none
+"$cli" scan "$disk" --load-log "$work/SCAN1.ST4" --json < /dev/null > "$work/after.json" ||
+    fail "the log of a volume whose structures are gone"
+cmp -s "$work/before.json" "$work/after.json" || fail "the listing came from the disk, not the log"
+
 lost=$work/lost.img
-cp "$disk" "$lost"
+cp "$fixtures/sample-disk.img" "$lost"
 printf '\0%.0s' $(seq 64) | dd of="$lost" bs=1 seek=446 conv=notrunc status=none
 end=$(($(stat -c %s "$lost") / 512))
 for fs in FAT32 NTFS; do
