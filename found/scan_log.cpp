@@ -323,10 +323,33 @@ bool Reported(LogReader& r, FoundItemStore& store, ScanProgress& progress, const
     return false;
 }
 
-bool ReadHits(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
+enum class Section { Read, Stopped, Broken };
+
+// A count, then that many records of at least `least` bytes, each read and
+// added by take(name), which is false when the record breaks off.
+template <typename Take>
+Section ReadRecords(LogReader& r, FoundItemStore& store, ScanProgress& progress, size_t least, Take take) {
     int counter = 0;
     uint32_t count = r.U32();
-    for (uint32_t i = 0; r.Holds(count - i, kDirectoryHitBytes) && i < count; ++i) {
+    for (uint32_t i = 0; r.Holds(count - i, least) && i < count; ++i) {
+        std::string name;
+        if (!take(name)) return Section::Broken;
+        if (!Reported(r, store, progress, name, counter)) return Section::Stopped;
+    }
+    return r.Ok() ? Section::Read : Section::Broken;
+}
+
+// Two sections one after the other: false when one broke off.
+template <typename TakeFirst, typename TakeSecond>
+bool ReadSections(LogReader& r, FoundItemStore& store, ScanProgress& progress, size_t firstLeast,
+                  TakeFirst first, size_t secondLeast, TakeSecond second) {
+    Section read = ReadRecords(r, store, progress, firstLeast, first);
+    if (read == Section::Read) read = ReadRecords(r, store, progress, secondLeast, second);
+    return read != Section::Broken;
+}
+
+bool ReadHits(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
+    auto directory = [&](std::string& name) {
         DirectoryHit h;
         r.Times(h.times);
         h.mark = static_cast<int16_t>(r.U32());
@@ -340,11 +363,11 @@ bool ReadHits(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
         h.name = r.Name16();
         r.Skip(1);
         if (!r.Ok()) return false;
+        name = DisplayName("", h.name);
         store.AddDirectoryHit(h);
-        if (!Reported(r, store, progress, DisplayName("", h.name), counter)) return true;
-    }
-    count = r.U32();
-    for (uint32_t i = 0; r.Holds(count - i, kMftFileHitBytes) && i < count; ++i) {
+        return true;
+    };
+    auto file = [&](std::string& name) {
         MftFileHit h;
         r.Times(h.times);
         h.fileCount = r.U32();
@@ -358,17 +381,15 @@ bool ReadHits(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
         h.name = r.Name16();
         r.Skip(1);
         if (!r.Ok()) return false;
-        std::string name = DisplayName("", h.name);
+        name = DisplayName("", h.name);
         store.AddMftFileHit(std::move(h));
-        if (!Reported(r, store, progress, name, counter)) return true;
-    }
-    return r.Ok();
+        return true;
+    };
+    return ReadSections(r, store, progress, kDirectoryHitBytes, directory, kMftFileHitBytes, file);
 }
 
 bool ReadStore(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
-    int counter = 0;
-    uint32_t count = r.U32();
-    for (uint32_t i = 0; r.Holds(count - i, kFolderBytes) && i < count; ++i) {
+    auto folder = [&](std::string& name) {
         FoundTimes times{};
         r.Skip(4);
         r.Times(times);
@@ -383,11 +404,11 @@ bool ReadStore(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
         std::u16string name16 = r.Name16();
         std::string name8 = r.Name8();
         if (!r.Ok()) return false;
+        name = DisplayName(name8, name16);
         store.AddFolder(name8, name16, deleted, parent, own, sector, times, number);
-        if (!Reported(r, store, progress, DisplayName(name8, name16), counter)) return true;
-    }
-    count = r.U32();
-    for (uint32_t i = 0; r.Holds(count - i, kFileBytes) && i < count; ++i) {
+        return true;
+    };
+    auto file = [&](std::string& name) {
         FoundTimes times{};
         r.Times(times);
         r.Skip(4);
@@ -401,12 +422,13 @@ bool ReadStore(LogReader& r, FoundItemStore& store, ScanProgress& progress) {
         std::u16string name16 = r.Name16();
         std::string name8 = r.Name8();
         if (!r.Ok()) return false;
+        name = DisplayName(name8, name16);
         store.AddFile(name8, name16, deleted, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32), parent,
                       own, sector, times);
         store.totalSize += size;
-        if (!Reported(r, store, progress, DisplayName(name8, name16), counter)) return true;
-    }
-    return r.Ok();
+        return true;
+    };
+    return ReadSections(r, store, progress, kFolderBytes, folder, kFileBytes, file);
 }
 
 }  // namespace
