@@ -88,3 +88,21 @@ std::string IsoDate(const FoundTimes& times, DateColumn column, bool ntfs) {
     }
     return IsoText(t, true);
 }
+
+bool FilterDate(const FoundTimes& times, DateColumn column, const std::string& fileSystemName, int& year, int& month,
+                int& day) {
+    if (fileSystemName == "NTFS") {
+        platform::CalendarTime t = platform::FileTimeToCalendar(FileTimeOf(times, column));
+        year = t.year, month = t.month, day = t.day;
+        return true;
+    }
+    if (fileSystemName != "FAT12" && fileSystemName != "FAT16" && fileSystemName != "FAT32") return false;
+    uint16_t date = 0, time = 0;
+    DosValues(times, column, date, time);
+    year = (date >> 9) + 1980;
+    month = (date >> 5) & 15;
+    day = date & 31;
+    return true;
+}
+
+int64_t FilterHours(int year, int month, int day) { return ((int64_t{year} * 12 + month) * 30 + day) * 24; }

@@ -14,3 +14,13 @@ std::string ListDate(const FoundTimes& times, DateColumn column, bool ntfs);
 // "2004-03-05T17:09:32" ("2004-03-05" for a FAT access date); empty when the
 // value is no calendar date.
 std::string IsoDate(const FoundTimes& times, DateColumn column, bool ntfs);
+
+// The calendar date the date filters (saving options, search) compare: the
+// DOS date's own fields on FAT (not checked, so month 0 stays 0), the
+// FILETIME's date on NTFS. False on other file systems, whose items every
+// date filter lets pass.
+bool FilterDate(const FoundTimes& times, DateColumn column, const std::string& fileSystemName, int& year, int& month,
+                int& day);
+// The filters' day count in hours: ((year x 12 + month) x 30 + day) x 24,
+// months of 30 days, so that any day number orders as it reads.
+int64_t FilterHours(int year, int month, int day);

@@ -44,6 +44,29 @@ void AppendUtf8(std::string& out, char32_t code) {
     }
 }
 
+}  // namespace
+
+char16_t UpperCase(char16_t c) {
+    if (c < 0x80) return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return char16_t(c - 0x20);
+    if (c == 0xFF) return 0x178;
+    // Latin Extended-A pairs capital and small letters side by side: even
+    // capitals up to U+0137, odd ones from U+0139 to U+0148 and from U+0179.
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return char16_t(c & ~1u);
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return c % 2 == 0 ? char16_t(c - 1) : c;
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return char16_t(c - 0x20);
+    if (c >= 0x430 && c <= 0x44F) return char16_t(c - 0x20);
+    if (c >= 0x450 && c <= 0x45F) return char16_t(c - 0x50);
+    return c;
+}
+
+std::u16string UpperCase(std::u16string text) {
+    for (char16_t& c : text) c = UpperCase(c);
+    return text;
+}
+
+namespace {
+
 bool LocaleIsUtf8() {
     const char* set = nl_langinfo(CODESET);
     return strcasecmp(set, "UTF-8") == 0 || strcasecmp(set, "utf8") == 0;

@@ -12,6 +12,12 @@ namespace platform {
 std::string Utf16ToUtf8(const std::u16string& text);
 std::u16string Utf8ToUtf16(const std::string& text);
 
+// Capital letters of a UTF-16 character, for comparing names without regard
+// to case: Latin (Basic, Latin-1, Extended-A), Greek and Cyrillic small
+// letters become capitals; other characters stay.
+char16_t UpperCase(char16_t c);
+std::u16string UpperCase(std::u16string text);
+
 // Number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(const std::string& text);
 // The first `count` characters of a UTF-8 text.

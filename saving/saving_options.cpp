@@ -1,6 +1,7 @@
 #include "saving/saving_options.h"
 
-#include "platform/time_convert.h"
+#include "found/found_dates.h"
+#include "platform/text_codec.h"
 
 #include <algorithm>
 
@@ -8,36 +9,11 @@ SavingOptions theSavingOptions;
 
 namespace {
 
-char16_t Upper(char16_t c) {
-    if (c >= u'a' && c <= u'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
-    return c;
-}
-
 bool EqualNoCase(const std::u16string& a, const std::u16string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               return Upper(x) == Upper(y);
+               return platform::UpperCase(x) == platform::UpperCase(y);
            });
 }
-
-// Year, month and day of one of the file's three dates.
-bool FileDate(const FoundFile& file, size_t range, const std::string& fs, int& year, int& month, int& day) {
-    if (fs == "NTFS") {
-        uint64_t value = uint64_t{file.times[range * 2]} | uint64_t{file.times[range * 2 + 1]} << 32;
-        platform::CalendarTime t = platform::FileTimeToCalendar(value);
-        year = t.year, month = t.month, day = t.day;
-        return true;
-    }
-    if (fs != "FAT12" && fs != "FAT16" && fs != "FAT32") return false;
-    static const size_t kDateSlot[] = {0, 2, 4};  // write date, creation date, access date
-    uint32_t date = file.times[kDateSlot[range]];
-    year = static_cast<int>(date >> 9) + 1980;
-    month = static_cast<int>((date >> 5) & 0x0F);
-    day = static_cast<int>(date & 0x1F);
-    return true;
-}
-
-int64_t Hours(int year, int month, int day) { return int64_t{year} * 8640 + month * 720 + day * 24; }
 
 }  // namespace
 
@@ -59,10 +35,11 @@ bool PassesDateRanges(const FoundFile& file, const std::string& fs, const Saving
         const DateRange& range = options.ranges[r];
         if (range[2] == 0 || range[2] < range[5]) continue;  // not in force
         int year = 0, month = 0, day = 0;
-        if (!FileDate(file, r, fs, year, month, day)) continue;
+        if (!FilterDate(file.times, static_cast<DateColumn>(r), fs, year, month, day)) continue;
         if (year > range[2] || year < range[5]) return false;
-        int64_t key = Hours(year, month, day);
-        if (key < Hours(range[5], range[4], range[3]) || key > Hours(range[2], range[1], range[0])) return false;
+        int64_t key = FilterHours(year, month, day);
+        if (key < FilterHours(range[5], range[4], range[3]) || key > FilterHours(range[2], range[1], range[0]))
+            return false;
     }
     return true;
 }
