@@ -3,6 +3,7 @@
 #include "app/message_catalog.h"
 #include "app/prompt.h"
 #include "app/recovery_job.h"
+#include "found/file_search_dialog.h"
 #include "found/found_item_store.h"
 #include "found/list_control_file_display_dialog.h"
 #include "found/scan_log_commands.h"
@@ -154,6 +155,8 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     connect(MakeToolButton("Settings", tr("Save/Settings")), &QAbstractButton::clicked, this, &FileDisplay::Save);
     connect(MakeToolButton("SaveLog", tr("Save Log")), &QAbstractButton::clicked, this,
             [this] { SaveLogCommand(this, LogKind::Step4); });
+    connect(MakeToolButton("Search", tr("Search File/Folder")), &QAbstractButton::clicked, this,
+            &FileDisplay::Search);
     m_buildBar = new QProgressBar(this);
     m_buildBar->setRange(0, 100);
     m_buildBar->setAccessibleName(tr("Adding Directories / Files information"));
@@ -173,6 +176,8 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     connect(f2, &QShortcut::activated, this, &FileDisplay::Rename);
     auto* f6 = new QShortcut(QKeySequence(Qt::Key_F6), this);
     connect(f6, &QShortcut::activated, this, [this] { OpenSavingOptions(this); });
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, &FileDisplay::Search);
     auto* f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(f5, &QShortcut::activated, this, &FileDisplay::Save);
 
@@ -382,13 +387,20 @@ void FileDisplay::OnListChanged(QTreeWidgetItem* row) {
 
 void FileDisplay::OnListOpened(QTreeWidgetItem* row) {
     size_t index = static_cast<size_t>(row->data(kName, kRowRole).toLongLong());
-    if (row->data(kName, kFolderRole).toBool()) {
-        QTreeWidgetItem* item = m_items[NodeOfRow(row)];
-        item->setExpanded(true);
-        m_tree->setCurrentItem(item);
-        return;
-    }
-    // Open: the file is written into the temporary folder and handed to the desktop.
+    if (row->data(kName, kFolderRole).toBool()) OpenFolder(NodeOfRow(row));
+    else OpenFile(index);
+}
+
+void FileDisplay::OpenFolder(size_t node) {
+    QTreeWidgetItem* item = m_items[node];
+    item->setExpanded(true);
+    m_tree->scrollToItem(item);
+    if (m_tree->currentItem() == item) ShowFolder(node);
+    else m_tree->setCurrentItem(item);
+}
+
+// Open: the file is written into the temporary folder and handed to the desktop.
+void FileDisplay::OpenFile(size_t index) {
     const FoundFile& file = theStore.Files()[index];
     std::string folder = platform::TemporaryFolder();
     if (folder.empty()) return;
@@ -404,6 +416,19 @@ void FileDisplay::OnListOpened(QTreeWidgetItem* row) {
     QString program = QInputDialog::getText(this, tr("Open With"), tr("Program to open %1 with:").arg(Text(path)),
                                             QLineEdit::Normal, QString(), &ok);
     if (ok && !program.trimmed().isEmpty()) QProcess::startDetached(program.trimmed(), {Text(path)});
+}
+
+void FileDisplay::Search() {
+    if (!m_treeReady) return;
+    FileSearchHost host;
+    host.ticksChanged = [this] {
+        SyncTreeChecks();
+        FillList();
+    };
+    host.openFolder = [this](size_t node) { OpenFolder(node); };
+    host.openFile = [this](size_t index) { OpenFile(index); };
+    FILE_SEARCH search(*m_folders, theJob.fileSystemName, std::move(host), this);
+    search.exec();
 }
 
 void FileDisplay::Rename() {
@@ -486,6 +511,7 @@ void FileDisplay::OnCommand(int command) {
         case kCmdRecoverSelected: Save(); break;
         case kCmdSaveLog: SaveLogCommand(this, LogKind::Step4); break;
         case kCmdRename: Rename(); break;
+        case kCmdSearch: Search(); break;
         case kCmdSavingFilter: OpenSavingOptions(this); break;
         case kCmdExhaustiveScan:
             if (Ntfs() && !RangeFitsSearch()) {

@@ -60,6 +60,9 @@ private:
     void OnTreeChanged(QTreeWidgetItem* item);
     void OnListChanged(QTreeWidgetItem* row);
     void OnListOpened(QTreeWidgetItem* row);
+    void OpenFolder(size_t node);
+    void OpenFile(size_t index);
+    void Search();
     void SyncTreeChecks();
     size_t NodeOfRow(QTreeWidgetItem* row) const;
     void FillList();

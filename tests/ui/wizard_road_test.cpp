@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <deque>
 #include <fstream>
@@ -223,6 +225,62 @@ private slots:
         std::ifstream in(folder / "data/Recovery Log.txt", std::ios::binary);
         std::string history((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         QVERIFY(history.find("Saving completed successfully.") != std::string::npos);
+    }
+
+    void aUserFindsAFileWithF3TicksItAndSavesIt() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
+        qputenv("VORNIX_DRIVES", "");
+        std::string destination = folder / "saved";
+
+        User user;
+        ScanToStep4(user, "Partition - 2 ( NTFS )");
+        // A key goes to the active window (the box of the hint gave it back).
+        user.Then([] {
+                      QTreeWidget* folders = Named<QTreeWidget>("Folders");
+                      if (!folders || !folders->isEnabled()) return false;
+                      Modal()->activateWindow();
+                      return QApplication::activeWindow() == Modal();
+                  },
+                  [] { QTest::keyClick(Named<QTreeWidget>("Folders"), Qt::Key_F3); }, "Step 4: F3");
+        user.Then([] { return Named<QLineEdit>("Enter Search String") && ButtonNamed("Start Search"); },
+                  [] {
+                      QTest::keyClicks(Named<QLineEdit>("Enter Search String"), "TODO");
+                      Press("Start Search");
+                  },
+                  "Search: TODO");
+        user.Then([] {
+                      QLabel* count = Named<QLabel>("Search String Found Count");
+                      return count && count->text() == "1" && ButtonNamed("Start Search")->text() == "&Start Search";
+                  },
+                  [] {
+                      QAbstractItemModel* results = Named<QTreeView>("Search results")->model();
+                      QCOMPARE(results->index(0, 0).data().toString(), QString("todo.txt"));
+                      QCOMPARE(results->index(0, 2).data().toString(), QString("Scratch"));
+                      results->setData(results->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+                      Press("Cancel");
+                  },
+                  "Search: tick todo.txt, Cancel");
+        user.Then([] { return Named<QTreeWidget>("Folders") && ButtonNamed("Save"); }, [] { Press("Save"); },
+                  "Step 4: Save");
+        user.Then([] { return Named<QLineEdit>("Select Saving Path"); },
+                  [destination] {
+                      Named<QLineEdit>("Select Saving Path")->setText(QString::fromStdString(destination));
+                      Press("OK");
+                  },
+                  "destination");
+        user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); }, "the result");
+        BackToTheFrontPage(user);
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        QVERIFY(std::ifstream(destination + "/Scratch/todo.txt").good());
+        QVERIFY(!std::ifstream(destination + "/Documents/Thesis final.doc").good());  // only what was ticked
     }
 
     void aUserFindsLostPartitionsAndSavesFromThem() {
