@@ -34,12 +34,7 @@ SearchProgress::SearchProgress(QWidget* parent, std::function<int64_t()> nowMs)
     : StepDialog("\\step3.bmp", {}, parent), m_clock(nowMs ? nowMs : SteadyMs) {
     setWindowTitle(Text(theJob.windowTitle));
     theJob.activeStep = 4;
-    for (QAction* item : MenuBar()->findChildren<QAction*>()) {
-        int command = item->data().toInt();
-        if (command && command != kCmdExit && command != kCmdClearRecoveryHistory && command != kCmdHelp &&
-            command != kCmdAboutUs)
-            item->setEnabled(false);
-    }
+    MenuBar()->GrayAllBut({kCmdExit, kCmdClearRecoveryHistory, kCmdHelp, kCmdAboutUs});
     NextButton()->hide();
     HelpButton()->setEnabled(false);
     theStore.totalSize = 0;
@@ -305,6 +300,24 @@ bool SearchProgress::GoBack() {
     theJob.exhaustiveScan = 0;
     theJob.logLoaded = 0;
     return true;
+}
+
+// Clear Recovery History, Help and About Us as everywhere; Exit asks with
+// the scan paused, and leaves after the worker.
+void SearchProgress::OnCommand(int command) {
+    if (command != kCmdExit) {
+        HandleStep1Command(command, this);
+        return;
+    }
+    bool wasPaused = m_paused;
+    m_progress.SetPaused(true);
+    if (AskQuestion("Are you sure you want to exit")) {
+        m_closing = true;
+        m_runner.Cancel();
+        ExitProgram();
+        return;
+    }
+    if (!wasPaused) m_progress.SetPaused(false);
 }
 
 void SearchProgress::OnBack() {

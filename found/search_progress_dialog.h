@@ -40,7 +40,7 @@ public:
 protected:
     void OnNext() override {}
     void OnBack() override;
-    void OnCommand(int) override {}
+    void OnCommand(int command) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 

@@ -33,11 +33,10 @@ const char kMultifileHint[] =
 
 }  // namespace
 
-ImageCreation::ImageCreation(QWidget* parent) : StepDialog("\\step2b.bmp", {}, parent) {
+ImageCreation::ImageCreation(QWidget* parent) : StepDialog("\\step2b.bmp", {}, parent, MenuBarKind::B) {
     setWindowTitle(Text(theJob.windowTitle));
     theJob.activeStep = 7;
-    MenuBar()->Gray({kCmdExhaustiveScan, kCmdRecoverSelected, kCmdSearch, kCmdRename, kCmdSaveLog, kCmdLoadLog,
-                     kCmdSavingFilter, kCmdLargeIcons, kCmdDetails, kCmdSmallIcons});
+    MenuBar()->GrayAllBut({kCmdExit, kCmdClearRecoveryHistory, kCmdHelp, kCmdAboutUs});
 
     auto* tree = new CFolderTreeCtrl(this);
     tree->setAccessibleName(tr("Source"));

@@ -35,8 +35,8 @@ ExhaustivePartitionInfo::ExhaustivePartitionInfo(QWidget* parent) : StepDialog("
     setWindowTitle(Text(theJob.windowTitle));
     theJob.activeStep = 8;
     MenuBar()->Gray({kCmdExhaustiveScan, kCmdRecoverSelected, kCmdSearch, kCmdRename, kCmdActivityReport,
-                     kCmdRecoveryHistory, kCmdLoadLog, kCmdSavingFilter, kCmdLargeIcons, kCmdDetails,
-                     kCmdSmallIcons});
+                     kCmdRecoveryHistory, kCmdClearActivityReport, kCmdChangeActivityPath, kCmdChangeRecoveryPath,
+                     kCmdLoadLog, kCmdSavingFilter, kCmdLargeIcons, kCmdDetails, kCmdSmallIcons});
     m_tree = new CFolderTreeCtrl(this);
     m_tree->setAccessibleName(tr("File Systems"));
     connect(m_tree, &CFolderTreeCtrl::itemPicked, this, &ExhaustivePartitionInfo::OnItem);

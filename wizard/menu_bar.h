@@ -1,25 +1,38 @@
 #pragma once
-// The menu bar of the front page and of the step dialogs. Each item carries
+// The menu bars of the front page and of the step dialogs. Each item carries
 // its command number; choosing it calls the owner's handler with that number.
+// Bar A serves the front page and every step; bar B, Step 2(b) of Disk
+// Imaging.
 #include "wizard/menu_commands.h"
 
 #include <QMenuBar>
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <vector>
 
 class QAction;
 
-class CMenuBarA : public QMenuBar {
+class CMenuBar : public QMenuBar {
     Q_OBJECT
 public:
-    CMenuBarA(std::function<void(int)> onCommand, QWidget* parent = nullptr);
+    CMenuBar(MenuBarKind kind, std::function<void(int)> onCommand, QWidget* parent = nullptr);
 
     QAction* Item(int command) const;
+    // Every item's command, in menu order.
+    const std::vector<int>& Commands() const { return m_order; }
     void Gray(std::initializer_list<int> commands);
+    // Grays every item but these.
+    void GrayAllBut(std::initializer_list<int> commands);
 
 private:
+    void BuildA();
+    void BuildB();
     QAction* Add(QMenu* menu, const char* text, int command);
+    QMenu* AddReportMenu(QMenu* log, const char* title, const char* clearHistoryText);
+    void AddViewItems(QMenu* view, const char* smallIconsText);
+
+    std::vector<int> m_order;
 
     std::map<int, QAction*> m_items;
     std::function<void(int)> m_onCommand;

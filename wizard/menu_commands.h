@@ -20,4 +20,15 @@ enum MenuCommand : int {
     kCmdLargeIcons = 32787,
     kCmdSmallIcons = 59410,
     kCmdDetails = 59411,
+    // Menu bar B only; no dialog handles them.
+    kCmdRecoverSelectedB = 32771,
+    kCmdRecoverDeleted = 32773,
+    kCmdRetryBadSector = 32782,
+    kCmdReadGroup = 32783,
+    kCmdToolbar = 59392,
+    kCmdLanguage = 32792,
+    kCmdToolTip = 32793,
 };
+
+// Bar A: the front page and every step; bar B: Step 2(b) of Disk Imaging.
+enum class MenuBarKind { A, B };

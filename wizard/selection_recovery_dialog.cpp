@@ -43,7 +43,7 @@ CSelectionRecovery::CSelectionRecovery(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QString::fromStdString(theJob.productTitle));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowFlag(Qt::WindowMinimizeButtonHint, true);
-    m_menu = new CMenuBarA([this](int command) { HandleStep1Command(command, this); }, this);
+    m_menu = new CMenuBar(MenuBarKind::A, [this](int command) { HandleStep1Command(command, this); }, this);
     m_menu->Gray(kStep1GrayedCommands);
 
     auto* logo = new QLabel(this);

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <functional>
 
-class CMenuBarA;
+class CMenuBar;
 class CPictureButton;
 class QLabel;
 
@@ -31,7 +31,7 @@ protected:
 private:
     void OnMode(int mode);
 
-    CMenuBarA* m_menu = nullptr;
+    CMenuBar* m_menu = nullptr;
     QLabel* m_hint = nullptr;
     QList<CPictureButton*> m_modes;
     CBackgroundPicture m_background{"\\guim.bmp"};

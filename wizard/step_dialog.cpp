@@ -26,10 +26,11 @@ QLabel* ToolPicture(const char* name, bool active, QWidget* parent) {
 
 }  // namespace
 
-StepDialog::StepDialog(const char* banner, std::initializer_list<const char*> activeTools, QWidget* parent)
+StepDialog::StepDialog(const char* banner, std::initializer_list<const char*> activeTools, QWidget* parent,
+                       MenuBarKind menuKind)
     : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_menu = new CMenuBarA([this](int command) { OnCommand(command); }, this);
+    m_menu = new CMenuBar(menuKind, [this](int command) { OnCommand(command); }, this);
 
     auto* bannerLabel = new QLabel(this);
     bannerLabel->setPixmap(LoadPicture(banner));

@@ -4,11 +4,12 @@
 // middle, the instruction text, and the Help, Back and Next picture buttons.
 // F1 opens the help.
 #include "widgets/pictures.h"
+#include "wizard/menu_commands.h"
 
 #include <QDialog>
 #include <initializer_list>
 
-class CMenuBarA;
+class CMenuBar;
 class CPictureButton;
 class QHBoxLayout;
 class QLabel;
@@ -19,9 +20,11 @@ class StepDialog : public QDialog {
 public:
     // `banner`: the step's picture ("\step1.bmp"); `activeTools`: the tool
     // pictures the step offers (the others are greyed).
-    StepDialog(const char* banner, std::initializer_list<const char*> activeTools, QWidget* parent = nullptr);
+    // `menuKind`: which menu bar the step carries.
+    StepDialog(const char* banner, std::initializer_list<const char*> activeTools, QWidget* parent = nullptr,
+               MenuBarKind menuKind = MenuBarKind::A);
 
-    CMenuBarA* MenuBar() const { return m_menu; }
+    CMenuBar* MenuBar() const { return m_menu; }
     CPictureButton* NextButton() const { return m_next; }
     CPictureButton* BackButton() const { return m_back; }
     CPictureButton* HelpButton() const { return m_help; }
@@ -39,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    CMenuBarA* m_menu = nullptr;
+    CMenuBar* m_menu = nullptr;
     CPictureButton* m_next = nullptr;
     CPictureButton* m_back = nullptr;
     CPictureButton* m_help = nullptr;
