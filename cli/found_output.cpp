@@ -119,31 +119,49 @@ void PrintFoundTree(const FoundItemStore& store, bool ntfs, std::ostream& out) {
     PrintChildren(store, RootId(ntfs), ntfs, out);
 }
 
+namespace {
+
+template <typename Record>
+void AppendJson(std::string& line, const Record& r, const char* kind, uint64_t size, const std::string& path,
+                bool ntfs) {
+    line += "{\"format\":" + std::to_string(kJsonFormat) + ",\"kind\":\"" + kind + "\",\"name\":";
+    AppendJsonString(line, DisplayName(r.shortName, r.longName));
+    line += ",\"path\":";
+    AppendJsonString(line, path);
+    line += ",\"deleted\":";
+    line += r.deleted == 'y' ? "true" : "false";
+    for (auto [field, value] : {std::pair{",\"size\":", size}, {",\"id\":", uint64_t{r.ownId}},
+                                {",\"parent\":", uint64_t{r.parentId}}, {",\"sector\":", uint64_t{r.sector}}})
+        line.append(field).append(std::to_string(value));
+    for (auto [field, column] : {std::pair{",\"modified\":", DateColumn::Modified},
+                                 {",\"created\":", DateColumn::Created}, {",\"accessed\":", DateColumn::Accessed}}) {
+        line += field;
+        AppendJsonDate(line, r.times, column, ntfs);
+    }
+    line += "}\n";
+}
+
+}  // namespace
+
+void AppendFoundJson(std::string& line, const FoundFolder& folder, const std::string& path, bool ntfs) {
+    AppendJson(line, folder, "folder", 0, path, ntfs);
+}
+
+void AppendFoundJson(std::string& line, const FoundFile& file, const std::string& path, bool ntfs) {
+    AppendJson(line, file, "file", file.size, path, ntfs);
+}
+
 void PrintFoundJson(const FoundItemStore& store, bool ntfs, std::ostream& out) {
     FolderPaths paths(store, static_cast<uint16_t>(store.currentFileSystem), ntfs);
     // Lines gather in one buffer that goes out in large writes.
     std::string line;
-    auto print = [&](const auto& r, const char* kind, uint64_t size) {
+    auto print = [&](const auto& r) {
         std::string name = DisplayName(r.shortName, r.longName);
         const std::string* parent = paths.Of(r.parentId);
-        line += "{\"format\":" + std::to_string(kJsonFormat) + ",\"kind\":\"" + kind + "\",\"name\":";
-        AppendJsonString(line, name);
-        line += ",\"path\":";
-        AppendJsonString(line, !parent ? std::string() : parent->empty() ? name : *parent + "/" + name);
-        line += ",\"deleted\":";
-        line += r.deleted == 'y' ? "true" : "false";
-        for (auto [field, value] : {std::pair{",\"size\":", size}, {",\"id\":", r.ownId}, {",\"parent\":", r.parentId},
-                                    {",\"sector\":", r.sector}})
-            line.append(field).append(std::to_string(value));
-        for (auto [field, column] : {std::pair{",\"modified\":", DateColumn::Modified},
-                                     {",\"created\":", DateColumn::Created}, {",\"accessed\":", DateColumn::Accessed}}) {
-            line += field;
-            AppendJsonDate(line, r.times, column, ntfs);
-        }
-        line += "}\n";
+        AppendFoundJson(line, r, !parent ? std::string() : parent->empty() ? name : *parent + "/" + name, ntfs);
         if (line.size() >= 1 << 16) out.write(line.data(), static_cast<std::streamsize>(line.size())), line.clear();
     };
-    for (const FoundFolder& folder : store.Folders()) print(folder, "folder", 0);
-    for (const FoundFile& file : store.Files()) print(file, "file", file.size);
+    for (const FoundFolder& folder : store.Folders()) print(folder);
+    for (const FoundFile& file : store.Files()) print(file);
     out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }

@@ -8,6 +8,7 @@
 #include "cli/commands.h"
 #include "cli/scan_source.h"
 #include "cli/found_output.h"
+#include "cli/found_search.h"
 #include "cli/interrupt.h"
 #include "cli/source_option.h"
 #include "fat/fat_volume.h"
@@ -313,14 +314,23 @@ void AddScanCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     AddVolumeOptions(*command, prompt, *options);
     command->add_flag("--json", options->json, "one JSON object per line (docs/CLI.md)");
     command->add_option("--save-log", options->saveLog, "keep what was found in a Step 4 log (FILE.ST4)");
-    command->final_callback([&run, options] {
-        run = [options] {
+    auto find = std::make_shared<FindOptions>();
+    CLI::Option* findOption = AddFindOptions(*command, *find);
+    command->final_callback([&run, options, find, findOption] {
+        run = [options, find, finding = findOption->count() > 0] {
+            SearchFilter filter;
+            std::string error;
+            if (finding && !FindFilter(*find, filter, error)) {
+                std::cerr << "vornix-cli: " << error << '\n';
+                return 2;
+            }
             if (!ScanSource(*options)) return 1;
             if (!options->saveLog.empty() &&
                 !SaveScanLog(ScanLogPath(options->saveLog, LogKind::Step4), LogKind::Step4, theStore))
                 return 1;
             bool ntfs = theJob.fileSystemName == "NTFS";
-            if (options->json) PrintFoundJson(theStore, ntfs, std::cout);
+            if (finding) PrintSearchResults(theStore, filter, ntfs, options->json, std::cout);
+            else if (options->json) PrintFoundJson(theStore, ntfs, std::cout);
             else PrintFoundTree(theStore, ntfs, std::cout);
             return 0;
         };
