@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -131,6 +132,10 @@ private slots:
             CMenuBar* bar = dialog->findChild<CMenuBar*>();
             QVERIFY2(bar, c.name);
             QVERIFY2(Enabled(*bar) == c.enabled, c.name);
+            // A tool picture is a button, or greyed: none looks enabled and does nothing.
+            for (QLabel* picture : dialog->findChildren<QLabel*>())
+                if (QStringList{"LoadLog", "SaveLog", "Settings", "Search"}.contains(picture->objectName()))
+                    QVERIFY2(!picture->isEnabled(), qPrintable(QString("%1: %2").arg(c.name, picture->objectName())));
             for (int command : c.enabled) {
                 if (command == kCmdRename || command == kCmdDetails) continue;  // nothing to rename; the view shown
                 QVERIFY2(Answers(*bar, command), qPrintable(QString("%1: command %2 did nothing").arg(c.name).arg(command)));
