@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -158,6 +160,20 @@ private:
 
 namespace {
 
+// Draws each cell as usual, then its grid lines (right and bottom).
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
+
 QComboBox* NumberCombo(int first, int last, int width, const QString& name, QWidget* parent) {
     auto* combo = new QComboBox(parent);
     for (int n = first; n <= last; ++n) combo->addItem(QString("%1").arg(n, width, 10, QChar('0')));
@@ -273,7 +289,7 @@ void FILE_SEARCH::BuildControls() {
     m_results->setUniformRowHeights(true);
     m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_results->setIconSize(QSize(16, 16));
-    m_results->setStyleSheet("QTreeView::item { border-right: 1px solid #d4d4d4; border-bottom: 1px solid #d4d4d4; }");
+    m_results->setItemDelegate(new GridDelegate(m_results));
     m_results->header()->setStretchLastSection(false);
     m_results->setColumnWidth(kName, 200);
     m_results->setColumnWidth(kPath, 200);
