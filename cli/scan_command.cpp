@@ -83,7 +83,7 @@ void AddJobRangeOptions(CLI::App& command, CliPrompt& prompt, ScanOptions& optio
 // Partition --partition of the source's table; nullptr, said on stderr, when there is none.
 const PartitionEntry* PartitionOf(const ScanOptions& options) {
     SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
-    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
+    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source, SourceSectors());
     if (options.partition <= table.count) return &table.entries[static_cast<size_t>(options.partition - 1)];
     std::cerr << "vornix-cli: " << options.source << " has no partition " << options.partition
               << " (see vornix-cli partitions)\n";
@@ -108,7 +108,7 @@ bool ChooseJobRange(const ScanOptions& options) {
         return true;
     }
     SectorSource source(MediumOf(DeviceNameTable[theJob.diskNumber]));
-    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source);
+    const DiskPartitionTable& table = ReadPartitionTable(theJob.diskNumber, source, SourceSectors());
     Step2Choice choice;
     if (options.partition) {
         const PartitionEntry* entry = PartitionOf(options);

@@ -15,6 +15,8 @@
 
 namespace {
 
+uint64_t theSourceSectors = 0;
+
 bool OpenImageFolder(const std::string& folder, std::string& error) {
     ImageSetInfo info = InspectImageSet(folder);
     if (info.parts == 0) {
@@ -24,6 +26,7 @@ bool OpenImageFolder(const std::string& folder, std::string& error) {
     theJob.sourceIsImage = 1;
     theJob.imageFolder = platform::JoinPath(folder, "");
     theJob.imageMultiPart = info.multiPart;
+    theSourceSectors = info.totalBytes / kSectorSize;
     return true;
 }
 
@@ -46,10 +49,14 @@ bool OpenSource(const std::string& source, std::string& error) {
         return false;
     }
     close(fd);
-    theJob.diskModel = platform::ProbeDisk(source).model;  // what a scan log names its disk by
+    platform::DiskFacts facts = platform::ProbeDisk(source);
+    theJob.diskModel = facts.model;  // what a scan log names its disk by
+    theSourceSectors = facts.sizeBytes / kSectorSize;
     platform::SetDiskListOverride(std::vector<std::string>{source});
     theJob.sourceIsImage = 0;
     theJob.diskNumber = 0;
     DeviceNameTable[0] = PhysicalDriveName(0);
     return true;
 }
+
+uint64_t SourceSectors() { return theSourceSectors; }

@@ -73,7 +73,7 @@ void DecodeShortName(ByteView entry, DirectoryEntry& out) {
 
 // Gathers the long name from the pieces before the short entry at byte `pos`
 // of `sector` (a copy the walk may replace with earlier sectors).
-bool ReadLongName(SectorSource& source, std::array<uint8_t, kSectorSize>& sector, size_t pos, uint32_t sectorNumber,
+bool ReadLongName(SectorSource& source, std::array<uint8_t, kSectorSize>& sector, size_t pos, uint64_t sectorNumber,
                   const SectorBefore& before, std::u16string& name) {
     std::u16string gathered;
     for (;;) {
@@ -134,9 +134,9 @@ bool ReadDotEntries(const uint8_t* bytes, DotEntries& dots) {
     return true;
 }
 
-uint32_t SectorBeforeOnDisk(uint32_t sector) { return sector == 0 ? 0 : sector - 1; }
+uint64_t SectorBeforeOnDisk(uint64_t sector) { return sector == 0 ? 0 : sector - 1; }
 
-bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sectorData, size_t index, uint32_t sectorNumber,
+bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sectorData, size_t index, uint64_t sectorNumber,
                           const SectorBefore& before, FirstCluster mode, DirectoryEntry& entry) {
     ByteView raw(sectorData + index * kDirEntrySize, kDirEntrySize);
     uint8_t attributes = raw.u8(kAttributes);

@@ -40,16 +40,16 @@ enum class FirstCluster { LowHalf, BothHalves };
 // The directory sector before a given one (0: none). Within a cluster it is
 // the sector before on disk; at a cluster's start, the last sector of the
 // cluster before it in the directory's chain.
-using SectorBefore = std::function<uint32_t(uint32_t sector)>;
+using SectorBefore = std::function<uint64_t(uint64_t sector)>;
 // The sector before on disk, for directories found outside any chain.
-uint32_t SectorBeforeOnDisk(uint32_t sector);
+uint64_t SectorBeforeOnDisk(uint64_t sector);
 
 // Decodes entry `index` (0-15) of a copy of sector `sectorNumber`. Nothing
 // for "." and "..", long-name pieces, entries whose name is not acceptable
 // and entries without a first cluster (empty files). The caller handles the
 // end marker. A long name is looked for in the entries before it, across
 // into the directory's previous sector (read from `source`).
-bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sector, size_t index, uint32_t sectorNumber,
+bool DecodeDirectoryEntry(SectorSource& source, const uint8_t* sector, size_t index, uint64_t sectorNumber,
                           const SectorBefore& before, FirstCluster mode, DirectoryEntry& entry);
 
 // The first sector of a directory begins with its "." entry (the directory

@@ -13,11 +13,11 @@ DirectoryWalker::DirectoryWalker(SectorSource& source, ScanProgress& progress, c
 
 bool DirectoryWalker::FixedRoot() {
     if (m_geometry.rootDirStart == 0) return true;
-    uint32_t rootStart = m_geometry.rootDirStart;
-    SectorBefore before = [rootStart](uint32_t at) { return at > rootStart ? at - 1 : 0; };
+    uint64_t rootStart = m_geometry.rootDirStart;
+    SectorBefore before = [rootStart](uint64_t at) -> uint64_t { return at > rootStart ? at - 1 : 0; };
     for (uint32_t s = 0; s < m_geometry.rootDirSectors; ++s) {
         if (!m_progress.SafePoint()) return false;
-        uint32_t sector = rootStart + s;
+        uint64_t sector = rootStart + s;
         m_source.Read(sector, 1, m_buffer.data());
         SectorEntries(m_buffer.data(), sector, before, 0, 'n', FirstCluster::LowHalf);
     }
@@ -27,13 +27,13 @@ bool DirectoryWalker::FixedRoot() {
 bool DirectoryWalker::Chain(const std::vector<uint32_t>& clusters, uint32_t parentId, char parentDeleted,
                             bool endEndsAll) {
     for (size_t k = 0; k < clusters.size(); ++k) {
-        uint32_t start = ClusterSector(m_geometry, clusters[k]);
-        uint32_t previousEnd =
+        uint64_t start = ClusterSector(m_geometry, clusters[k]);
+        uint64_t previousEnd =
             k == 0 ? 0 : ClusterSector(m_geometry, clusters[k - 1]) + m_geometry.sectorsPerCluster - 1;
-        SectorBefore before = [start, previousEnd](uint32_t at) { return at > start ? at - 1 : previousEnd; };
+        SectorBefore before = [start, previousEnd](uint64_t at) { return at > start ? at - 1 : previousEnd; };
         for (uint32_t p = 0; p < m_pieces.count; ++p) {
             if (!m_progress.SafePoint()) return false;
-            uint32_t first = start + p * 8;
+            uint64_t first = start + p * 8;
             m_source.Read(first, m_pieces.sectorsPerPiece, m_buffer.data());
             for (uint32_t s = 0; s < m_pieces.sectorsPerPiece; ++s) {
                 bool ended = SectorEntries(m_buffer.data() + size_t{s} * kSectorSize, first + s, before, parentId,
@@ -51,7 +51,7 @@ bool DirectoryWalker::HoldsDirectory(uint32_t cluster) {
     return ReadDotEntries(m_buffer.data(), dots);
 }
 
-bool DirectoryWalker::SectorEntries(const uint8_t* sector, uint32_t sectorNumber, const SectorBefore& before,
+bool DirectoryWalker::SectorEntries(const uint8_t* sector, uint64_t sectorNumber, const SectorBefore& before,
                                     uint32_t parentId, char parentDeleted, FirstCluster mode) {
     for (size_t i = 0; i < kEntriesPerSector; ++i) {
         if (sector[i * kDirEntrySize] == 0x00) return true;

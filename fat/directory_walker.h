@@ -30,7 +30,7 @@ public:
 
 private:
     // True when the sector holds the end marker.
-    bool SectorEntries(const uint8_t* sector, uint32_t sectorNumber, const SectorBefore& before, uint32_t parentId,
+    bool SectorEntries(const uint8_t* sector, uint64_t sectorNumber, const SectorBefore& before, uint32_t parentId,
                        char parentDeleted, FirstCluster mode);
 
     SectorSource& m_source;

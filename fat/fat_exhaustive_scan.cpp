@@ -66,7 +66,7 @@ public:
     bool Root() {
         m_progress.SetStatus("Step 3/5 :- Inserting Root Directory & Enumerating Files. Please Wait...  ");
         if (m_geometry.fileSystemName != "FAT32") return m_walker.FixedRoot();
-        return m_walker.Chain(ChainOf(m_geometry.rootDirStart, false), 0, 'n', false);
+        return m_walker.Chain(ChainOf(static_cast<uint32_t>(m_geometry.rootDirStart), false), 0, 'n', false);
     }
 
     // False when the job was cancelled; a stop ends the phase early.

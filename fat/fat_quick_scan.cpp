@@ -59,7 +59,7 @@ ScanEnd RunFatQuickScan(SectorSource& source, FoundItemStore& store, ScanProgres
         auto chainOf = [&](uint32_t first, bool deleted) {
             return OwnClusters(FollowClusterChain(source, g, first, deleted, directoryLimit), store, walked, !deleted);
         };
-        if (!(fat32 ? walker.Chain(chainOf(g.rootDirStart, false), 0, 'n', false) : walker.FixedRoot()))
+        if (!(fat32 ? walker.Chain(chainOf(static_cast<uint32_t>(g.rootDirStart), false), 0, 'n', false) : walker.FixedRoot()))
             return ScanEnd::Cancelled;
         // The walk reaches the folders it appends, so the whole tree is covered.
         // A folder whose cluster lies outside the volume holds nothing to read.

@@ -33,7 +33,7 @@ bool HasSignature(const Sector& sector) { return sector[510] == 0x55 && sector[5
 // The first byte of the second FAT copy must be the hard-disk media byte;
 // for FAT12, whose volumes are floppies as often as not, any media byte
 // (0xF0, 0xF8-0xFF).
-bool SecondFatStartsWithMedia(SectorSource& source, uint32_t sector, bool anyMedia = false) {
+bool SecondFatStartsWithMedia(SectorSource& source, uint64_t sector, bool anyMedia = false) {
     Sector fat{};
     ReadSector(source, sector, fat);
     return fat[0] == kMediaByte || (anyMedia && (fat[0] == 0xF0 || fat[0] >= 0xF8));
@@ -44,7 +44,7 @@ int ValidateFat16(SectorSource& source, uint64_t start, bool fat12) {
     ReadSector(source, start, boot);
     if (!HasSignature(boot)) return 0;
     ByteView view(boot.data(), boot.size());
-    uint32_t s = static_cast<uint32_t>(start);
+    uint64_t s = start;
     uint32_t reserved = view.u16(kReservedSectors), spf = view.u16(kSectorsPerFat16);
     uint32_t spc = view.u8(kSectorsPerCluster), rootEntries = view.u16(kRootEntries);
     if (!IsClusterSize(spc) || !SecondFatStartsWithMedia(source, s + reserved + spf, fat12)) return 0;
@@ -61,7 +61,7 @@ int ValidateFat16(SectorSource& source, uint64_t start, bool fat12) {
 }
 
 int ValidateFat32(SectorSource& source, uint64_t start) {
-    uint32_t s = static_cast<uint32_t>(start);
+    uint64_t s = start;
     Sector boot{};
     ReadSector(source, start, boot);
     if (!HasSignature(boot)) {
@@ -144,11 +144,11 @@ bool IsWalkableGeometry(const VolumeGeometry& g) {
     return IsClusterSize(g.sectorsPerCluster) && g.fat1Start != 0;
 }
 
-uint32_t ClusterSector(const VolumeGeometry& g, uint32_t cluster) {
-    return g.cluster0Sector + cluster * g.sectorsPerCluster;
+uint64_t ClusterSector(const VolumeGeometry& g, uint32_t cluster) {
+    return g.cluster0Sector + uint64_t{cluster} * g.sectorsPerCluster;
 }
 
-FatTable::FatTable(SectorSource& source, const std::string& fileSystemName, uint32_t fatStart)
+FatTable::FatTable(SectorSource& source, const std::string& fileSystemName, uint64_t fatStart)
     : m_source(source),
       m_width(fileSystemName == "FAT12"   ? 12
               : fileSystemName == "FAT32" ? 32
@@ -157,7 +157,7 @@ FatTable::FatTable(SectorSource& source, const std::string& fileSystemName, uint
 
 const uint8_t* FatTable::Pair(uint32_t index, bool& ok) {
     if (!m_valid || m_index != index) {
-        m_ok = m_source.Read(uint64_t{m_start} + index, 2, m_buffer.data()) != 0;
+        m_ok = m_source.Read(m_start + index, 2, m_buffer.data()) != 0;
         m_index = index;
         m_valid = true;
     }

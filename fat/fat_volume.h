@@ -41,7 +41,7 @@ bool IsFatName(const std::string& name);
 bool IsWalkableGeometry(const VolumeGeometry& geometry);
 
 // First sector of cluster c: cluster0Sector + c x sectorsPerCluster (32-bit).
-uint32_t ClusterSector(const VolumeGeometry& geometry, uint32_t cluster);
+uint64_t ClusterSector(const VolumeGeometry& geometry, uint32_t cluster);
 
 // Entries of one FAT copy, read through the sector source two sectors at a
 // time and kept: consecutive entries of a chain mostly lie in the same
@@ -50,7 +50,7 @@ uint32_t ClusterSector(const VolumeGeometry& geometry, uint32_t cluster);
 // the next byte), FAT16 entries 16 bits, FAT32 entries 32 bits taken whole.
 class FatTable {
 public:
-    FatTable(SectorSource& source, const std::string& fileSystemName, uint32_t fatStart);
+    FatTable(SectorSource& source, const std::string& fileSystemName, uint64_t fatStart);
     // Entry `cluster` into `next`; false when its sectors could not be read
     // (the entry then reads from the zero-filled bytes).
     bool Entry(uint32_t cluster, uint32_t& next);
@@ -60,7 +60,7 @@ private:
 
     SectorSource& m_source;
     int m_width;
-    uint32_t m_start;
+    uint64_t m_start;
     std::array<uint8_t, 2 * kSectorSize> m_buffer{};
     uint32_t m_index = 0;
     bool m_valid = false, m_ok = false;

@@ -46,7 +46,7 @@ void FoundItemStore::MoveFolderParent(uint32_t index, uint32_t newParent) {
 }
 
 void FoundItemStore::AddFolder(const std::string& name8, const std::u16string& name16, char deleted,
-                               uint32_t parentId, uint32_t ownId, uint32_t sector, const FoundTimes& times,
+                               uint32_t parentId, uint32_t ownId, uint64_t sector, const FoundTimes& times,
                                uint16_t fileSystemNumber) {
     if (ownId != 0) {
         auto existing = m_folderById.find(Key(ownId, fileSystemNumber));
@@ -82,7 +82,7 @@ void FoundItemStore::AddFolder(const std::string& name8, const std::u16string& n
 
 void FoundItemStore::AddFile(const std::string& name8, const std::u16string& name16, char deleted,
                              uint32_t sizeLow, uint32_t sizeHigh, uint32_t parentId, uint32_t ownId,
-                             uint32_t sector, const FoundTimes& times) {
+                             uint64_t sector, const FoundTimes& times) {
     Guarded([&] {
         FoundFile file;
         SetNames(file, name8, name16);

@@ -37,7 +37,7 @@ struct FoundFolder {
     uintptr_t treeItem = 0;     // the Step 4 tree item, once inserted
     uint32_t parentId = 0;
     uint32_t ownId = 0;
-    uint32_t sector = 0;        // where a search found it; 0 from quick scans
+    uint64_t sector = 0;        // where a search found it; 0 from quick scans
     uint16_t fileSystemNumber = 0;
     char selected = 'n';
 };
@@ -52,7 +52,7 @@ struct FoundFile {
     uint64_t size = 0;
     uint32_t parentId = 0;
     uint32_t ownId = 0;
-    uint32_t sector = 0;        // NTFS searches: the MFT record's sector
+    uint64_t sector = 0;        // NTFS searches: the MFT record's sector
     char selected = 'n';
 };
 
@@ -135,11 +135,11 @@ public:
     // number as one listed replaces it when that one is deleted and this one
     // is not; otherwise it is dropped. Only an appended folder counts.
     void AddFolder(const std::string& name8, const std::u16string& name16, char deleted, uint32_t parentId,
-                   uint32_t ownId, uint32_t sector, const FoundTimes& times, uint16_t fileSystemNumber);
+                   uint32_t ownId, uint64_t sector, const FoundTimes& times, uint16_t fileSystemNumber);
     // Appends a file with serial = file count. The total size is the
     // caller's to add.
     void AddFile(const std::string& name8, const std::u16string& name16, char deleted, uint32_t sizeLow,
-                 uint32_t sizeHigh, uint32_t parentId, uint32_t ownId, uint32_t sector, const FoundTimes& times);
+                 uint32_t sizeHigh, uint32_t parentId, uint32_t ownId, uint64_t sector, const FoundTimes& times);
     // Frees every folder and file and zeroes both counts.
     void ClearFoundItems();
     // Frees the files only (the folders of a lost-file-system search stay,

@@ -7,6 +7,7 @@
 #include "sectors/sector_source.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +22,8 @@ constexpr size_t kCandidateBytes = 68;
 constexpr size_t kDirectoryHitBytes = 49 + 2, kMftFileHitBytes = 53 + 2, kFolderBytes = 50 + 2, kFileBytes = 54 + 2;
 
 const char kErrorInFile[] = "Error in file.";
+const char kLogBeyond32BitsText[] =
+    "This scan reaches past sector 4294967295, which a scan log cannot hold. The log was not saved.";
 
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
     if (text.size() < end.size()) return false;
@@ -75,11 +78,29 @@ private:
     std::string m_bytes;
 };
 
+// The geometry's fields in log order (the log holds each in 32 bits).
+std::array<uint64_t, 12> GeometryFields(const VolumeGeometry& g) {
+    return {g.sectorsPerFat, g.sectorsPerCluster, g.rootDirSectors, g.rootDirStart, g.reservedSectors,
+            g.cluster0Sector, g.fat1Start, g.fat2Start, g.mftSector, g.mftMirrorSector,
+            g.sectorsPerMftRecord, g.sectorsPerIndexRecord};
+}
+
 void WriteGeometry(LogWriter& w, const VolumeGeometry& g) {
-    for (uint32_t v : {g.sectorsPerFat, g.sectorsPerCluster, g.rootDirSectors, g.rootDirStart, g.reservedSectors,
-                       g.cluster0Sector, g.fat1Start, g.fat2Start, g.mftSector, g.mftMirrorSector,
-                       g.sectorsPerMftRecord, g.sectorsPerIndexRecord})
-        w.U32(v);
+    for (uint64_t v : GeometryFields(g)) w.U32(static_cast<uint32_t>(v));
+}
+
+// Whether every sector number the log holds in 32 bits fits there: a scan
+// of a volume beyond sector 4294967295 cannot be kept in a log.
+bool FitsLog(const FoundItemStore& store) {
+    auto fits = [](uint64_t v) { return v <= UINT32_MAX; };
+    for (const VolumeGeometry* g : {&theJob.jobGeometry, &theJob.workerGeometry})
+        for (uint64_t v : GeometryFields(*g))
+            if (!fits(v)) return false;
+    for (const FoundFolder& f : store.Folders())
+        if (!fits(f.sector)) return false;
+    for (const FoundFile& f : store.Files())
+        if (!fits(f.sector)) return false;
+    return true;
 }
 
 void WriteHeader(LogWriter& w, const FoundItemStore& store) {
@@ -147,7 +168,7 @@ void WriteFolder(LogWriter& w, const FoundFolder& f) {
     w.Zeros(1);
     w.Slots12(f.times);
     w.U32(f.parentId);
-    w.U32(f.sector);
+    w.U32(static_cast<uint32_t>(f.sector));
     w.U16(f.fileSystemNumber);  // again
     w.U8(static_cast<uint8_t>(f.selected));
     w.Zeros(1);
@@ -164,7 +185,7 @@ void WriteFile(LogWriter& w, const FoundFile& f) {
     w.Slots12(f.times);
     w.U64(f.size);
     w.U32(f.parentId);
-    w.U32(f.sector);
+    w.U32(static_cast<uint32_t>(f.sector));
     w.U8(static_cast<uint8_t>(f.selected));
     w.Zeros(3);
     w.U32(f.ownId);
@@ -278,10 +299,18 @@ private:
 };
 
 void ReadGeometry(LogReader& r, VolumeGeometry& g) {
-    for (uint32_t* v : {&g.sectorsPerFat, &g.sectorsPerCluster, &g.rootDirSectors, &g.rootDirStart,
-                        &g.reservedSectors, &g.cluster0Sector, &g.fat1Start, &g.fat2Start, &g.mftSector,
-                        &g.mftMirrorSector, &g.sectorsPerMftRecord, &g.sectorsPerIndexRecord})
-        *v = r.U32();
+    g.sectorsPerFat = r.U32();
+    g.sectorsPerCluster = r.U32();
+    g.rootDirSectors = r.U32();
+    g.rootDirStart = r.U32();
+    g.reservedSectors = r.U32();
+    g.cluster0Sector = r.U32();
+    g.fat1Start = r.U32();
+    g.fat2Start = r.U32();
+    g.mftSector = r.U32();
+    g.mftMirrorSector = r.U32();
+    g.sectorsPerMftRecord = r.U32();
+    g.sectorsPerIndexRecord = r.U32();
 }
 
 FileSystemCandidate ReadCandidate(LogReader& r) {
@@ -308,8 +337,8 @@ void ReportLoadedJob() {
          theJob.fileSystemName + ")");
     line("Partition Type : " + theJob.fileSystemName);
     line("Partition Size : " + SizeText((theJob.rangeEnd - theJob.rangeStart) * kSectorSize));
-    line("Start Sector : " + std::to_string(static_cast<uint32_t>(theJob.rangeStart)));
-    line("End Sector : " + std::to_string(static_cast<uint32_t>(theJob.rangeEnd)));
+    line("Start Sector : " + std::to_string(theJob.rangeStart));
+    line("End Sector : " + std::to_string(theJob.rangeEnd));
     line(theJob.lostFsSearch ? "Search Exhaustive : Checked" : "Search Exhaustive : Not Checked");
 }
 
@@ -444,6 +473,10 @@ std::string ScanLogPath(const std::string& chosen, LogKind kind) {
 }
 
 bool SaveScanLog(const std::string& path, LogKind kind, const FoundItemStore& store) {
+    if (!FitsLog(store)) {
+        ShowMessage(kLogBeyond32BitsText);
+        return false;
+    }
     // A file of its own beside the log, which takes the log's name only once whole.
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());

@@ -11,7 +11,7 @@ namespace {
 
 using Sector = std::array<uint8_t, kSectorSize>;
 
-bool ReadBoot(SectorSource& source, uint32_t sector, Sector& boot) {
+bool ReadBoot(SectorSource& source, uint64_t sector, Sector& boot) {
     source.Read(sector, 1, boot.data());
     return boot[510] == 0x55 && boot[511] == 0xAA;
 }
@@ -26,8 +26,8 @@ bool MftRecordSectors(ByteView boot, uint32_t spc, uint32_t& sectors) {
 }
 
 // The sector the LCN at `field` points at, when a FILE record starts there.
-uint32_t FileRecordSector(SectorSource& source, ByteView boot, size_t field, uint32_t start, uint32_t spc) {
-    uint32_t sector = start + boot.u32(field) * spc;
+uint64_t FileRecordSector(SectorSource& source, ByteView boot, size_t field, uint64_t start, uint32_t spc) {
+    uint64_t sector = start + boot.u64(field) * spc;
     Sector record{};
     source.Read(sector, 1, record.data());
     return ByteView(record.data(), record.size()).matches(0, "FILE") ? sector : 0;
@@ -36,14 +36,14 @@ uint32_t FileRecordSector(SectorSource& source, ByteView boot, size_t field, uin
 }  // namespace
 
 int ValidateNtfsBootSector(SectorSource& source) {
-    uint32_t s = static_cast<uint32_t>(theJob.rangeStart);
+    uint64_t s = theJob.rangeStart;
     uint64_t e = theJob.rangeEnd;
     // The first sector; the backup, in the volume's last sector (the one
     // before the range end), is read only when the first copy fails a test.
     Sector first{}, backup{};
     bool haveFirst = ReadBoot(source, s, first), backupTried = false, haveBackup = false;
     auto backupCopy = [&] {
-        if (!backupTried) haveBackup = e > uint64_t{s} + 1 && ReadBoot(source, static_cast<uint32_t>(e - 1), backup);
+        if (!backupTried) haveBackup = e > s + 1 && ReadBoot(source, e - 1, backup);
         backupTried = true;
         return haveBackup;
     };
@@ -62,12 +62,12 @@ int ValidateNtfsBootSector(SectorSource& source) {
     // The MFT and its mirror where that copy says, else where the other says.
     bool fromFirst = boot.data() == a.data();
     auto locate = [&](size_t field) {
-        uint32_t sector = FileRecordSector(source, boot, field, s, spc);
+        uint64_t sector = FileRecordSector(source, boot, field, s, spc);
         if (sector != 0 || !(fromFirst ? backupCopy() : haveFirst)) return sector;
         ByteView other = fromFirst ? b : a;
         return FileRecordSector(source, other, field, s, other.u8(0x0D));
     };
-    uint32_t mft = locate(0x30), mirror = locate(0x38);
+    uint64_t mft = locate(0x30), mirror = locate(0x38);
     if (mft == 0 && mirror == 0) return 0;
 
     VolumeGeometry& g = theJob.jobGeometry;

@@ -439,7 +439,7 @@ void AdoptFoundGeometry(const FoundItemStore& store) {
     VolumeGeometry& g = theJob.workerGeometry;
     if (IsClusterSize(g.sectorsPerCluster) || store.fileSystems.empty()) return;
     g.sectorsPerCluster = store.fileSystems[0].sectorsPerCluster;
-    g.cluster0Sector = static_cast<uint32_t>(store.fileSystems[0].startSector);
+    g.cluster0Sector = store.fileSystems[0].startSector;
 }
 
 }  // namespace

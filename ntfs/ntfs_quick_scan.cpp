@@ -22,7 +22,7 @@ public:
         : m_source(source), m_store(store), m_progress(progress) {}
 
     // Examines the record read from `sector`, record number `number`.
-    void Examine(Record& record, uint32_t sector, uint32_t number) {
+    void Examine(Record& record, uint64_t sector, uint32_t number) {
         ByteView header(record.data(), record.size());
         if (header.u32(0) != 0x454C4946 || number == kRootRecord) return;
         // An extension record (0x20: its base record) is read with its base record.
@@ -67,9 +67,9 @@ private:
     // Calls use(record) for the records of the extension table in order,
     // until it returns true. The record just read is used as it is.
     template <typename Use>
-    void ForEachRecord(const Record& record, uint32_t sector, Use use) {
+    void ForEachRecord(const Record& record, uint64_t sector, Use use) {
         for (uint32_t number : m_extensions.Records()) {
-            uint32_t at = MftRecordSector(number);
+            uint64_t at = MftRecordSector(number);
             if (at == sector) {
                 if (use(record.data())) return;
                 continue;
@@ -140,7 +140,7 @@ ScanEnd RunNtfsQuickScan(SectorSource& source, FoundItemStore& store, ScanProgre
     for (const Run& run : theMftExtents) {
         for (uint64_t offset = 0; offset < run.sectors; offset += kSectorsPerMftRecord, ++number) {
             if (!progress.SafePoint()) return ScanEnd::Cancelled;
-            auto sector = static_cast<uint32_t>(run.startSector + offset);
+            uint64_t sector = run.startSector + offset;
             chunks.Take(run, offset, record);
             done += kSectorsPerMftRecord;
             int32_t before = store.folderCount + store.fileCount;

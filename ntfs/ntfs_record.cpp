@@ -62,7 +62,7 @@ bool NamedI30(ByteView attribute, size_t nameAt) {
     return true;
 }
 
-bool ReadRecord(SectorSource& source, uint32_t sector, Record& record) {
+bool ReadRecord(SectorSource& source, uint64_t sector, Record& record) {
     source.Read(sector, kSectorsPerMftRecord, record.data());
     if (ByteView(record.data(), record.size()).u32(0) != kFileMagic) return false;
     ApplyFixups(record.data(), record.size());
@@ -70,7 +70,7 @@ bool ReadRecord(SectorSource& source, uint32_t sector, Record& record) {
 }
 
 // The mapping pairs of the first attribute whose type byte is 0x80 ($DATA).
-void DecodeFirstData(const Record& record, uint32_t volumeStart, uint32_t spc, RunTable& runs) {
+void DecodeFirstData(const Record& record, uint64_t volumeStart, uint32_t spc, RunTable& runs) {
     ForEachAttribute(RecordView(record.data()), [&](ByteView attribute) {
         if (attribute.u8(0) != kAttrData) return false;
         size_t pairs = attribute.u16(kMappingPairs);
@@ -96,8 +96,8 @@ void ForEachListEntry(ByteView list, Visit visit) {
 
 // The records an attribute list names for $DATA, in list order, each once
 // and without the base record (its runs are already taken).
-std::vector<uint32_t> DataExtensionRecords(SectorSource& source, const Record& record, uint32_t baseRecordSector,
-                                           uint32_t volumeStart, uint32_t spc) {
+std::vector<uint32_t> DataExtensionRecords(SectorSource& source, const Record& record, uint64_t baseRecordSector,
+                                           uint64_t volumeStart, uint32_t spc) {
     std::vector<uint32_t> records;
     std::unordered_set<uint32_t> seen;
     auto take = [&](uint32_t type, uint32_t number) {
@@ -130,13 +130,13 @@ std::vector<uint32_t> DataExtensionRecords(SectorSource& source, const Record& r
 }
 
 // Runs of the record's $DATA and of the extension records its list names.
-void CollectDataRuns(SectorSource& source, uint32_t volumeStart, uint32_t recordSector, uint32_t spc, RunTable& runs) {
+void CollectDataRuns(SectorSource& source, uint64_t volumeStart, uint64_t recordSector, uint32_t spc, RunTable& runs) {
     Record record{};
     if (!ReadRecord(source, recordSector, record)) return;
     DecodeFirstData(record, volumeStart, spc, runs);
     for (uint32_t number : DataExtensionRecords(source, record, recordSector, volumeStart, spc)) {
         Record extension{};
-        uint32_t sector = MftRecordSector(number);
+        uint64_t sector = MftRecordSector(number);
         if (sector == 0 || !ReadRecord(source, sector, extension)) break;
         DecodeFirstData(extension, volumeStart, spc, runs);
     }
@@ -147,7 +147,7 @@ void CollectDataRuns(SectorSource& source, uint32_t volumeStart, uint32_t record
 // the volume has, so that a walk over the table ends with the volume. The
 // table ends at the first run cut short (record numbers after it would be
 // wrong).
-void ClipToVolume(RunTable& runs, uint32_t volumeStart) {
+void ClipToVolume(RunTable& runs, uint64_t volumeStart) {
     uint64_t end = theJob.rangeEnd;
     if (end <= volumeStart) return;
     uint64_t room = end - volumeStart;
@@ -294,10 +294,13 @@ std::optional<IndexBlockInfo> ParseIndexBlock(const uint8_t* block) {
     return IndexBlockInfo{owner, view.u32(0x10)};
 }
 
-void DecodeMappingPairs(const uint8_t* attributeData, size_t attributeLength, size_t offset, uint32_t volumeStart,
+void DecodeMappingPairs(const uint8_t* attributeData, size_t attributeLength, size_t offset, uint64_t volumeStart,
                         uint32_t spc, RunTable& runs) {
     ByteView attribute(attributeData, attributeLength);
-    uint32_t base = volumeStart;  // start sector of the last run that was not sparse
+    // First cluster of the last run that was not sparse: offsets count from
+    // it. Cluster numbers keep 32 bits (an offset of more bytes is cut to
+    // four); the sector they give is worked out in 64.
+    uint32_t lcn = 0;
     while (attribute.has(offset, 1)) {
         uint8_t header = attribute.u8(offset);
         if (header == 0) return;
@@ -314,8 +317,8 @@ void DecodeMappingPairs(const uint8_t* attributeData, size_t attributeLength, si
             for (size_t i = 0; i < used; ++i) value |= uint32_t{attribute.u8(offset + 1 + lengthBytes + i)} << (8 * i);
             // Two's complement of `used` bytes: negative when the top bit of its last byte is set.
             if (used < 4 && (value >> (8 * used - 1)) & 1) value |= ~uint32_t{0} << (8 * used);
-            run.startSector = base + value * spc;
-            base = run.startSector;
+            lcn += value;  // modulo 2^32: a negative offset steps back
+            run.startSector = volumeStart + uint64_t{lcn} * spc;
         }
         try {
             runs.push_back(run);
@@ -326,7 +329,7 @@ void DecodeMappingPairs(const uint8_t* attributeData, size_t attributeLength, si
     }
 }
 
-void BuildMftExtentTable(SectorSource& source, uint32_t volumeStart, uint32_t mftSector, uint32_t spc) {
+void BuildMftExtentTable(SectorSource& source, uint64_t volumeStart, uint64_t mftSector, uint32_t spc) {
     // The records the $MFT's attribute list names are found through the
     // runs decoded before them.
     theMftExtents.clear();
@@ -334,16 +337,16 @@ void BuildMftExtentTable(SectorSource& source, uint32_t volumeStart, uint32_t mf
     ClipToVolume(theMftExtents, volumeStart);
 }
 
-uint32_t MftRecordSector(uint32_t record) {
+uint64_t MftRecordSector(uint32_t record) {
     uint64_t wanted = uint64_t{record} * kSectorsPerMftRecord, before = 0;
     for (const Run& run : theMftExtents) {
-        if (before + run.sectors > wanted) return static_cast<uint32_t>(run.startSector + (wanted - before));
+        if (before + run.sectors > wanted) return run.startSector + (wanted - before);
         before += run.sectors;
     }
     return 0;
 }
 
-RunTable BuildFileRunList(SectorSource& source, uint32_t volumeStart, uint32_t recordSector, uint32_t spc) {
+RunTable BuildFileRunList(SectorSource& source, uint64_t volumeStart, uint64_t recordSector, uint32_t spc) {
     RunTable runs;
     CollectDataRuns(source, volumeStart, recordSector, spc, runs);
     return runs;

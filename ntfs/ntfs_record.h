@@ -104,7 +104,7 @@ std::optional<IndexBlockInfo> ParseIndexBlock(const uint8_t* block);
 // Runs of an attribute's data: start sector on the source (0 for a sparse
 // run) and length in sectors.
 struct Run {
-    uint32_t startSector;
+    uint64_t startSector;
     uint32_t sectors;
 };
 using RunTable = std::vector<Run>;
@@ -115,17 +115,17 @@ using RunTable = std::vector<Run>;
 // to the last run that was not sparse. Fields longer than 4 bytes are cut to
 // their low 4 bytes. Decoding stops at a header byte 0 and where the list
 // would leave the attribute.
-void DecodeMappingPairs(const uint8_t* attribute, size_t attributeLength, size_t offset, uint32_t volumeStart,
+void DecodeMappingPairs(const uint8_t* attribute, size_t attributeLength, size_t offset, uint64_t volumeStart,
                         uint32_t sectorsPerCluster, RunTable& runs);
 
 // The process-wide table of where $MFT lies, built before an NTFS scan.
 extern RunTable theMftExtents;
 // Fills theMftExtents from the $DATA of the $MFT record (and of the records
 // its attribute list names), each extent once, in order.
-void BuildMftExtentTable(SectorSource& source, uint32_t volumeStart, uint32_t mftSector, uint32_t sectorsPerCluster);
+void BuildMftExtentTable(SectorSource& source, uint64_t volumeStart, uint64_t mftSector, uint32_t sectorsPerCluster);
 // Sector of the first half of MFT record n, or 0 beyond the table.
-uint32_t MftRecordSector(uint32_t record);
+uint64_t MftRecordSector(uint32_t record);
 // The runs of a file's unnamed $DATA, from its record at `recordSector` and
 // the records its attribute list (resident or not) names for $DATA.
-RunTable BuildFileRunList(SectorSource& source, uint32_t volumeStart, uint32_t recordSector,
+RunTable BuildFileRunList(SectorSource& source, uint64_t volumeStart, uint64_t recordSector,
                           uint32_t sectorsPerCluster);

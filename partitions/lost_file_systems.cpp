@@ -56,7 +56,7 @@ bool ShowCandidate(SectorSource& source, FoundItemStore& store, int number) {
     VolumeGeometry& g = theJob.jobGeometry;
     if (c.fileSystemName == u"NTFS") {
         g.sectorsPerCluster = c.sectorsPerCluster;
-        g.cluster0Sector = static_cast<uint32_t>(c.startSector);
+        g.cluster0Sector = c.startSector;
         return true;
     }
     g.cluster0Sector = c.cluster0Sector;

@@ -68,13 +68,15 @@ PartitionRangeView OpenPartitionRange() {
 }
 
 RangeOutcome PartitionRangeNext(const std::string& start, const std::string& end, int fileSystem, bool typedRange) {
-    uint32_t first = 0, last = 0;
+    uint64_t first = 0, last = 0;
     if (!ParseSector(start, first)) {
         ShowMessage("Start sector is not valid.");
         return RangeOutcome::Stay;
     }
     theJob.rangeStart = first;
-    if (Beyond32Bits(end)) {
+    bool raw = theJob.jobMode == kJobRaw || theJob.jobMode == kJobRawChosen, imaging = theJob.jobMode == kJobImaging || theJob.imagingJob;
+    // The searches for lost file systems keep 32-bit sector numbers; carving and imaging do not.
+    if (!raw && !imaging && Beyond32Bits(end)) {
         ShowMessage(kRangeTooLargeText);
         return RangeOutcome::Stay;
     }
@@ -95,7 +97,6 @@ RangeOutcome PartitionRangeNext(const std::string& start, const std::string& end
                     std::to_string(sectors) + " at most.");
         return RangeOutcome::Stay;
     }
-    bool raw = theJob.jobMode == kJobRaw || theJob.jobMode == kJobRawChosen, imaging = theJob.jobMode == kJobImaging || theJob.imagingJob;
     if (fileSystem >= 0 && fileSystem < 3) theJob.fileSystemName = kFileSystems[fileSystem];
     else if (!raw && !imaging) {
         ShowMessage("Select partition type.");

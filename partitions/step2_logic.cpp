@@ -28,7 +28,7 @@ PieChart DiskChart(const DiskPartitionTable& table, uint64_t diskBytes) {
     int64_t sum = 0;
     for (int i = 0; i < n - 1; ++i) {
         const PartitionEntry& e = table.entries[static_cast<size_t>(i)];
-        int64_t value = static_cast<int64_t>(uint64_t{e.endSector - e.startSector} * 512 * 100 / diskBytes);
+        int64_t value = static_cast<int64_t>((e.endSector - e.startSector) * 512 * 100 / diskBytes);
         chart.slices.push_back({"Partition" + std::to_string(i + 1), static_cast<int>(value)});
         sum += value;
     }
@@ -54,18 +54,18 @@ void WriteReportBlock(const Step2Choice& choice, bool wholeDisk) {
 
 }  // namespace
 
-bool ParseSector(const std::string& text, uint32_t& value) {
+bool ParseSector(const std::string& text, uint64_t& value) {
     if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
     errno = 0;
     char* end = nullptr;
     unsigned long long parsed = std::strtoull(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || parsed > 0xFFFFFFFFull) return false;
-    value = static_cast<uint32_t>(parsed);
+    if (errno != 0 || *end != '\0') return false;
+    value = parsed;
     return true;
 }
 
-std::string PartitionSizeText(uint32_t startSector, uint32_t endSector) {
-    uint64_t bytes = uint64_t{static_cast<uint32_t>(endSector - startSector)} * 512;
+std::string PartitionSizeText(uint64_t startSector, uint64_t endSector) {
+    uint64_t bytes = endSector > startSector ? (endSector - startSector) * 512 : 0;
     if (bytes >= kGiB) return std::to_string(bytes / kGiB) + " GB";
     if (bytes >= kMiB) return std::to_string(bytes / kMiB) + " MB";
     return {};
@@ -122,7 +122,7 @@ Step2Outcome Step2Next(const Step2Choice& choice) {
     const std::string first = choice.values.empty() ? std::string() : choice.values[0];
     bool wholeDisk = !(first == "FAT32" || first == "FAT16" || first == "FAT12" || first == "NTFS");
     if (!wholeDisk) {
-        uint32_t start = 0, end = 0;
+        uint64_t start = 0, end = 0;
         if (choice.values.size() < 4 || !ParseSector(choice.values[2], start)) {
             ShowMessage("Start sector is not valid");
             return Step2Outcome::Stay;

@@ -42,9 +42,9 @@ Step2View DriveView(const std::string& sourceName, const DiskPartitionTable& tab
 Step2View PartitionView(const std::string& label, const PartitionEntry& entry);
 
 // "N MB" from 1 MiB, "N GB" from 1 GiB (truncated); empty below 1 MiB.
-std::string PartitionSizeText(uint32_t startSector, uint32_t endSector);
-// An unsigned 32-bit number written in decimal, nothing else.
-bool ParseSector(const std::string& text, uint32_t& value);
+std::string PartitionSizeText(uint64_t startSector, uint64_t endSector);
+// An unsigned 64-bit number written in decimal, nothing else.
+bool ParseSector(const std::string& text, uint64_t& value);
 
 enum class Step2Outcome { Stay, PartitionRange, Scan };
 

@@ -89,7 +89,7 @@ public:
     // The first `length` bytes of `count` sectors at `sector`, copied from
     // the medium by the kernel when the source allows. A copy cut short is
     // taken back, so that the caller can read the stretch itself.
-    SectorSource::Copy CopyFrom(uint32_t sector, uint32_t count, size_t length) {
+    SectorSource::Copy CopyFrom(uint64_t sector, uint32_t count, size_t length) {
         if (m_short) return SectorSource::Copy::Unsupported;
         SectorSource::Copy copy = m_source.CopyWhole(sector, count, length, m_fd);
         if (copy == SectorSource::Copy::Done) m_written += length;
@@ -206,7 +206,7 @@ bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile
 
 // Reads `sectors` sectors at `sector` in blocks and writes them, until
 // `remaining` reaches 0. Returns false when the file must end (Skip, Abort).
-bool CopySectors(SectorSource& source, Destination& out, uint32_t sector, uint32_t sectors, uint32_t spc, bool sparse,
+bool CopySectors(SectorSource& source, Destination& out, uint64_t sector, uint32_t sectors, uint32_t spc, bool sparse,
                  uint64_t size, uint64_t& done, bool interactive) {
     uint32_t block = spc >= kBlockSectors ? kBlockSectors : 1;
     std::vector<uint8_t> buffer(size_t{block} * kSectorSize);
@@ -214,7 +214,7 @@ bool CopySectors(SectorSource& source, Destination& out, uint32_t sector, uint32
         if (!GoOn(interactive)) return false;
         if (sparse) std::fill(buffer.begin(), buffer.end(), 0);
         else
-            source.Read(uint64_t{sector} + s, block, buffer.data());
+            source.Read(sector + s, block, buffer.data());
         size_t length = static_cast<size_t>(std::min<uint64_t>(buffer.size(), size - done));
         if (!out.Write(buffer.data(), length)) return false;
         done += length;
@@ -229,7 +229,7 @@ bool CopySectors(SectorSource& source, Destination& out, uint32_t sector, uint32
 // one request and written at once; one that does not arrive whole is copied
 // again by CopySectors, block by block under the Bad Sectors rules. Only
 // the sectors the file still needs are read.
-bool CopyStretch(SectorSource& source, Destination& out, uint32_t sector, uint64_t sectors, uint32_t spc, bool sparse,
+bool CopyStretch(SectorSource& source, Destination& out, uint64_t sector, uint64_t sectors, uint32_t spc, bool sparse,
                  uint64_t size, uint64_t& done, bool interactive) {
     using Copy = SectorSource::Copy;
     constexpr uint64_t kPieceSectors = 2048;  // a multiple of every cluster size
@@ -240,7 +240,7 @@ bool CopyStretch(SectorSource& source, Destination& out, uint32_t sector, uint64
     for (uint64_t s = 0; s < wanted && done < size;) {
         if (!GoOn(interactive)) return false;
         auto n = static_cast<uint32_t>(std::min(kPieceSectors, wanted - s));
-        auto at = static_cast<uint32_t>(sector + s);
+        uint64_t at = sector + s;
         s += n;
         size_t length = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * kSectorSize, size - done));
         Copy copy = sparse ? Copy::Unsupported : out.CopyFrom(at, n, length);
@@ -326,7 +326,7 @@ void SetSavedFileTime(const std::string& path, uint64_t fileTime) {
     if (auto when = FileTimeInstant(fileTime)) platform::SetLastWriteTime(path, *when);
 }
 
-std::vector<uint32_t> BuildClusterChain(SectorSource& source, const std::string& fs, uint32_t start, uint32_t fatStart,
+std::vector<uint32_t> BuildClusterChain(SectorSource& source, const std::string& fs, uint32_t start, uint64_t fatStart,
                                         uint32_t count) {
     std::vector<uint32_t> chain{start};
     if (fs != "FAT12" && (count == 0 || (fs != "FAT32" && fatStart == 0))) return chain;
@@ -356,7 +356,7 @@ int SaveFatFile(SectorSource& source, const SaveTarget& given, const FoundFile& 
     uint32_t needed = static_cast<uint32_t>((size + clusterBytes - 1) / clusterBytes);
 
     std::vector<uint32_t> chain;
-    auto tryCopy = [&](uint32_t fatStart) {
+    auto tryCopy = [&](uint64_t fatStart) {
         chain = BuildClusterChain(source, g.fileSystemName, file.ownId, fatStart, needed);
         if (chain.size() != std::max<uint32_t>(needed, 1)) chain.clear();
         return !chain.empty();
@@ -370,12 +370,12 @@ int SaveFatFile(SectorSource& source, const SaveTarget& given, const FoundFile& 
     Destination out(source, target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     // The clusters in file order, consecutive ones taken together.
-    std::vector<std::pair<uint32_t, uint64_t>> stretches;  // first sector, sectors
+    std::vector<std::pair<uint64_t, uint64_t>> stretches;  // first sector, sectors
     uint32_t cluster = file.ownId;
     for (uint32_t k = 0; k < std::max<uint32_t>(needed, 1); ++k) {
         if (k > 0) cluster = chain.empty() ? cluster + 1 : chain[k];
-        uint32_t first = ClusterSector(g, cluster);
-        if (!stretches.empty() && uint64_t{stretches.back().first} + stretches.back().second == first)
+        uint64_t first = ClusterSector(g, cluster);
+        if (!stretches.empty() && stretches.back().first + stretches.back().second == first)
             stretches.back().second += spc;
         else
             stretches.push_back({first, spc});
@@ -388,7 +388,7 @@ int SaveFatFile(SectorSource& source, const SaveTarget& given, const FoundFile& 
     return 1;
 }
 
-int SaveNtfsFile(SectorSource& source, const SaveTarget& given, const FoundFile& file, uint32_t recordSector,
+int SaveNtfsFile(SectorSource& source, const SaveTarget& given, const FoundFile& file, uint64_t recordSector,
                  bool interactive) {
     SaveTarget target = given;
     TargetFolder folder(target);
@@ -439,6 +439,6 @@ int WriteExtents(SectorSource& source, const SaveTarget& target, const RunTable&
     return 1;
 }
 
-uint32_t RecordSectorOf(const FoundFile& file) {
+uint64_t RecordSectorOf(const FoundFile& file) {
     return file.sector != 0 ? file.sector : MftRecordSector(file.ownId);
 }

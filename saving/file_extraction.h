@@ -39,13 +39,13 @@ std::u16string DisplayNameOf(const std::string& name8, const std::u16string& nam
 // by a failed write, and one whose path passes the system's limits are named
 // in the run's problems.
 int SaveFatFile(SectorSource& source, const SaveTarget& target, const FoundFile& file, bool interactive);
-int SaveNtfsFile(SectorSource& source, const SaveTarget& target, const FoundFile& file, uint32_t recordSector,
+int SaveNtfsFile(SectorSource& source, const SaveTarget& target, const FoundFile& file, uint64_t recordSector,
                  bool interactive);
 
 // The chain of `start` through the FAT copy at `fatStart`, ending only at 0
 // and the all-ones value, at most `count` + 1 clusters.
 std::vector<uint32_t> BuildClusterChain(SectorSource& source, const std::string& fileSystemName, uint32_t start,
-                                        uint32_t fatStart, uint32_t count);
+                                        uint64_t fatStart, uint32_t count);
 
 // The first free name: report.doc -> report0.doc, report1.doc ... up to 9999.
 // False when all of them exist.
@@ -65,4 +65,4 @@ int WriteExtents(SectorSource& source, const SaveTarget& target, const RunTable&
 
 // The sector of an NTFS file's record: the one a search recorded, else the
 // record number's place in the MFT.
-uint32_t RecordSectorOf(const FoundFile& file);
+uint64_t RecordSectorOf(const FoundFile& file);

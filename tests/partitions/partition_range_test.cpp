@@ -27,7 +27,7 @@ TEST_F(PartitionRangeTest, OpensOnThePartitionStep2Chose) {
     theJob.sourceName = "Disk1";
     theJob.selectedLabel = "Partition - 3 ( NTFS )";
     theJob.fileSystemName = "NTFS";
-    theDiskPartitions[1].entries[2] = PartitionEntry{"NTFS", 129024, 159744, 0};
+    theDiskPartitions[1].entries[2] = PartitionEntry{"NTFS", 129024, 159744, 0, {}};
     PartitionRangeView view = OpenPartitionRange();
     EXPECT_EQ(view.start, "129024");
     EXPECT_EQ(view.end, "159744");

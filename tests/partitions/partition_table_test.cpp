@@ -100,9 +100,9 @@ TEST(Step2Sizes, PartitionSizesAndCharts) {
     EXPECT_EQ(PartitionSizeText(0, 2047), "");  // 1,048,064 bytes
     DiskPartitionTable table;
     table.count = 3;
-    table.entries[0] = {"FAT32", 0, 250000, 0};    // 25.6 % of 500,000,000 bytes
-    table.entries[1] = {"NTFS", 250000, 500000, 0};
-    table.entries[2] = {"NTFS", 500000, 900000, 0};
+    table.entries[0] = {"FAT32", 0, 250000, 0, {}};    // 25.6 % of 500,000,000 bytes
+    table.entries[1] = {"NTFS", 250000, 500000, 0, {}};
+    table.entries[2] = {"NTFS", 500000, 900000, 0, {}};
     IsolatedSettings settings;
     DeviceInfo info;
     info.number = 0;

@@ -251,10 +251,10 @@ private slots:
         const VolumeGeometry& g = theJob.jobGeometry;
         bool ntfs = theJob.fileSystemName == "NTFS";
         if (ntfs) {
-            for (uint32_t sector : {g.mftSector, g.mftMirrorSector})
-                std::fill_n(disk.begin() + int64_t{sector} * 512, kMftRecordSize, 0);
+            for (uint64_t sector : {g.mftSector, g.mftMirrorSector})
+                std::fill_n(disk.begin() + static_cast<int64_t>(sector) * 512, kMftRecordSize, 0);
         } else {
-            std::fill_n(disk.begin() + int64_t{ClusterSector(g, g.rootDirStart)} * 512, g.sectorsPerCluster * 512, 0);
+            std::fill_n(disk.begin() + static_cast<int64_t>(ClusterSector(g, static_cast<uint32_t>(g.rootDirStart))) * 512, g.sectorsPerCluster * 512, 0);
         }
         SearchProgress step;
         bool inStep4 = false;
