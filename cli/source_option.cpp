@@ -50,6 +50,10 @@ bool OpenSource(const std::string& source, std::string& error) {
     }
     close(fd);
     platform::DiskFacts facts = platform::ProbeDisk(source);
+    if (std::string refusal = platform::SectorSizeRefusal(facts); !refusal.empty()) {
+        error = source + ": " + refusal;
+        return false;
+    }
     theJob.diskModel = facts.model;  // what a scan log names its disk by
     theSourceSectors = facts.sizeBytes / kSectorSize;
     platform::SetDiskListOverride(std::vector<std::string>{source});

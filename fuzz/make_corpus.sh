@@ -81,6 +81,16 @@ cp "$disk" "$corpus/partition_table/extended-chain-32k"
 sectors "$work/partitions.img" 0 1 > "$corpus/partition_table/fixture-mbr-only"
 sectors "$work/sample-disk.img" 0 1 > "$corpus/partition_table/sample-disk-mbr-only"
 for v in fat16 fat32 ntfs; do sectors "$work/$v.img" 0 1 > "$corpus/partition_table/single-$v-volume"; done
+# A 40 KiB GPT disk: an EFI system entry holding a FAT32 boot sector and a
+# basic data entry holding an NTFS one, with both headers and entry arrays.
+gpt=$work/gpt.img
+truncate -s 40K "$gpt"
+printf '%s\n' "label: gpt" "first-lba: 34" "start=34, size=4, type=C12A7328-F81F-11D2-BA4B-00A0C93EC93B, name=\"EFI\"" \
+    "start=38, size=4, type=EBD0A0A2-B9E5-4433-87C0-68B6B72699C7, name=\"Data\"" |
+    sfdisk -q --no-reread --no-tell-kernel "$gpt" > /dev/null
+sectors "$fat32" 0 1 | dd of="$gpt" bs=512 seek=34 conv=notrunc status=none
+sectors "$ntfs" 0 1 | dd of="$gpt" bs=512 seek=38 conv=notrunc status=none
+cp "$gpt" "$corpus/partition_table/gpt-40k"
 
 # ---- NTFS ----
 spc=$(od -An -tu1 -j 13 -N1 "$ntfs" | tr -d ' ')

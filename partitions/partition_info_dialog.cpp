@@ -60,7 +60,7 @@ PartitionInfo::PartitionInfo(QWidget* parent)
     m_heading->setWordWrap(true);
     m_heading->setObjectName("heading");
     auto* grid = new QGridLayout;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         m_captions[i] = new QLabel(this);
         m_values[i] = new QLabel(this);
         m_values[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -155,7 +155,7 @@ void PartitionInfo::OnItem(QTreeWidgetItem* item) {
 void PartitionInfo::Show(const Step2View& view) {
     m_view = view;
     m_heading->setText(Text(view.heading));
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         bool present = i < static_cast<int>(view.rows.size());
         bool shown = present && !view.rows[static_cast<size_t>(i)].hidden;
         m_captions[i]->setText(present ? Text(view.rows[static_cast<size_t>(i)].caption) : QString());

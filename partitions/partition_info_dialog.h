@@ -44,8 +44,9 @@ private:
 
     CFolderTreeCtrl* m_tree = nullptr;
     QLabel* m_heading = nullptr;
-    QLabel* m_captions[4] = {};
-    QLabel* m_values[4] = {};
+    static constexpr int kRows = 5;  // the fifth: a GPT partition's name
+    QLabel* m_captions[kRows] = {};
+    QLabel* m_values[kRows] = {};
     CPieChart* m_chart = nullptr;
     QCheckBox* m_exhaustive = nullptr;
     Step2View m_view;

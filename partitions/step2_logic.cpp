@@ -107,6 +107,7 @@ Step2View PartitionView(const std::string& label, const PartitionEntry& entry) {
                  {"Partition Size   :", PartitionSizeText(entry.startSector, entry.endSector)},
                  {"Start Sector     :", std::to_string(entry.startSector)},
                  {"End Sector      :", std::to_string(entry.endSector)}};
+    if (!entry.name.empty()) view.rows.push_back({"Partition Name :", entry.name});
     return view;
 }
 

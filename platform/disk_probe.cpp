@@ -45,6 +45,8 @@ void FillBlockDeviceFacts(const std::string& path, const struct stat& st, DiskFa
     if (fd < 0) return;
     uint64_t size = 0;
     if (ioctl(fd, BLKGETSIZE64, &size) == 0 && size) facts.sizeBytes = size;
+    int sectorSize = 0;
+    if (ioctl(fd, BLKSSZGET, &sectorSize) == 0 && sectorSize > 0) facts.logicalSectorSize = static_cast<uint32_t>(sectorSize);
     hd_geometry geo {};
     if (ioctl(fd, HDIO_GETGEO, &geo) == 0 && geo.heads && geo.sectors) {
         facts.heads = geo.heads;
@@ -61,6 +63,12 @@ std::string ReadErrorOf(const std::string& path) {
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return {};
+}
+
+std::string SectorSizeRefusal(const DiskFacts& facts) {
+    if (facts.logicalSectorSize == 512) return {};
+    return "This disk has logical sectors of " + std::to_string(facts.logicalSectorSize) +
+           " bytes. Vornix reads disks of 512-byte sectors only.";
 }
 
 DiskFacts ProbeDisk(const std::string& path) {

@@ -18,7 +18,11 @@ struct DiskFacts {
     // Why the disk cannot be opened for reading (empty when it can).
     std::string readError;
     std::string ownerGroup;        // group that owns the device node
+    uint32_t logicalSectorSize = 512;  // BLKSSZGET; image files: 512
 };
+
+// Empty for a disk of 512-byte sectors; else why the program cannot read it.
+std::string SectorSizeRefusal(const DiskFacts& facts);
 
 DiskFacts ProbeDisk(const std::string& path);
 

@@ -83,11 +83,15 @@ InfoPanel DeviceInfoPanel(int n, bool storeModel) {
                   "Disk Size  : " + std::to_string(static_cast<long long>(info.SizeBytes() / 1048576)) + " MB"};
     if (info.displayDevice.empty()) return panel;
     panel.rows.push_back("Linux Device   : " + info.displayDevice);
+    platform::DiskFacts facts = platform::ProbeDisk(info.displayDevice);
+    if (facts.logicalSectorSize != 512)
+        panel.rows.push_back("Sector Size   : " + std::to_string(facts.logicalSectorSize) +
+                             " bytes (Vornix reads 512-byte sectors only)");
     std::string error = platform::ReadErrorOf(info.displayDevice);
     if (error.empty()) return panel;
     panel.rows.push_back("Cannot be read   : " + error);
     if (geteuid() != 0) {
-        std::string group = platform::ProbeDisk(info.displayDevice).ownerGroup;
+        std::string group = facts.ownerGroup;
         panel.rows.push_back("Run Vornix as root" +
                              (group.empty() ? std::string() : " or as a member of the group \"" + group + "\""));
     }

@@ -3,6 +3,7 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "platform/disk_probe.h"
 #include "sectors/geometry_cache.h"
 #include "sectors/sector_source.h"
 
@@ -30,6 +31,14 @@ const char* MissingChoiceMessage(const Step1Texts& texts) {
     if (name == "Select Disk") return "Select Hard Disk";
     if (texts.imageItems && name == "Select Image") return "Select Image";
     return nullptr;
+}
+
+// A disk of other than 512-byte sectors cannot be read sector by sector here.
+std::string SectorSizeRefusalOfChoice() {
+    const std::string& name = theJob.sourceName;
+    if (strncasecmp(name.c_str(), "Disk", 4) != 0) return {};
+    std::string path = ReadDeviceInfo(DiskNumberOfName(name)).displayDevice;
+    return path.empty() ? std::string() : platform::SectorSizeRefusal(platform::ProbeDisk(path));
 }
 
 void SetSourceDevice() {
@@ -74,6 +83,10 @@ bool Step1Next(Step1Kind kind, const std::vector<std::string>& panelRows) {
     }
     if (const char* message = MissingChoiceMessage(texts)) {
         ShowMessage(message);
+        return false;
+    }
+    if (std::string refusal = SectorSizeRefusalOfChoice(); !refusal.empty()) {
+        ShowMessage(refusal);
         return false;
     }
     AppendReportLine(kActivityReport, "");

@@ -2,6 +2,7 @@
 // damaged in the ways a failing disk damages it.
 #include "partitions/gpt_table.h"
 #include "partitions/partition_table.h"
+#include "partitions/step2_logic.h"
 
 #include "support/bytes.h"
 #include "support/memory_disk_test.h"
@@ -49,6 +50,10 @@ TEST_F(GptTableTest, ListsTheEntriesWithTheirNames) {
     EXPECT_EQ(table.entries[1].startSector, 83968u);
     EXPECT_EQ(table.entries[1].endSector, 133120u);
     EXPECT_EQ(table.entries[1].name, "Basic data");
+    // Step 2 shows the name as a row of its own, after the four of every partition.
+    Step2View view = PartitionView("Partition - 2 ( NTFS )", table.entries[1]);
+    ASSERT_EQ(view.rows.size(), 5u);
+    EXPECT_EQ(view.rows[4].value, "Basic data");
 }
 
 TEST_F(GptTableTest, TheBackupServesWhenThePrimaryFails) {

@@ -227,6 +227,27 @@ private slots:
         QVERIFY(history.find("Saving completed successfully.") != std::string::npos);
     }
 
+    void aUserScansAGptDisk() {
+        TempFolder folder;
+        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/gpt-disk.img"));
+        qputenv("VORNIX_DRIVES", "");
+        std::string destination = folder / "saved";
+
+        User user;
+        ScanToStep4(user, "Partition - 2 ( NTFS )");
+        SaveEverythingTo(user, destination);
+        BackToTheFrontPage(user);
+        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        user.Start();
+
+        int code = RunWizard();
+        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
+        QCOMPARE(code, 0);
+        QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
+    }
+
     void aUserFindsAFileWithF3TicksItAndSavesIt() {
         TempFolder folder;
         qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
