@@ -9,7 +9,3 @@ void ResetRecoveryJob() {
     new (&theJob) RecoveryJob();
 }
 
-const char kRangeTooLargeText[] =
-    "This scan handles sector numbers of 32 bits only: choose a range that ends at sector 4294967295 or before.";
-
-bool RangeFitsSearch() { return theJob.rangeEnd <= 0xFFFFFFFFull; }

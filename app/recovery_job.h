@@ -79,10 +79,5 @@ struct RecoveryJob {
 
 extern RecoveryJob theJob;
 
-// The searches for lost file systems and the NTFS exhaustive scan keep
-// sector numbers in 32 bits: the job's range must end by sector 4294967295.
-bool RangeFitsSearch();
-extern const char kRangeTooLargeText[];
-
 // Puts every field back to its start value (strings empty, numbers 0).
 void ResetRecoveryJob();

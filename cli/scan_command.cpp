@@ -180,10 +180,6 @@ bool ChooseSearchRange(const ScanOptions& options) {
         std::cerr << "vornix-cli: End sector should be bigger than Start sector\n";
         return false;
     }
-    if (!RangeFitsSearch()) {
-        std::cerr << "vornix-cli: " << kRangeTooLargeText << '\n';
-        return false;
-    }
     theJob.jobDiskNumber = theJob.diskNumber;
     theJob.lostFsSearch = 1;
     theJob.lostFsSearchPasses = 0;
@@ -301,10 +297,6 @@ bool ScanSource(const ScanOptions& options) {
     if (!options.loadLog.empty()) return LoadLog(options);
     if (!(options.partition ? ChoosePartition(options) : ChooseRange(options))) return false;
     theJob.exhaustiveScan = options.exhaustive ? 1 : 0;
-    if (options.exhaustive && theJob.fileSystemName == "NTFS" && !RangeFitsSearch()) {
-        std::cerr << "vornix-cli: " << kRangeTooLargeText << '\n';
-        return false;
-    }
     return RunScan();
 }
 

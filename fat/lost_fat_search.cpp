@@ -17,7 +17,7 @@ constexpr uint32_t kClusterSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 
 // A sector that begins with a directory's "." and ".." entries.
-bool ReadDirectoryHit(ByteView sector, uint32_t at, DirectoryHit& hit) {
+bool ReadDirectoryHit(ByteView sector, uint64_t at, DirectoryHit& hit) {
     DotEntries dots;
     if (!ReadDotEntries(sector.data(), dots)) return false;
     hit = DirectoryHit();
@@ -40,7 +40,7 @@ public:
         if (grid == m_grids.end()) {
             grid = m_grids.emplace(clusterSize, Grid()).first;
             for (uint32_t i = 0; i < m_hits.size(); ++i)
-                grid->second[int64_t{m_hits[i].sector} - int64_t{m_hits[i].ownId} * clusterSize].push_back(i);
+                grid->second[static_cast<int64_t>(m_hits[i].sector) - int64_t{m_hits[i].ownId} * clusterSize].push_back(i);
         }
         auto list = grid->second.find(cluster0);
         return list == grid->second.end() ? m_none : list->second;
@@ -77,13 +77,13 @@ bool ReadRange(SectorSource& source, FoundItemStore& store, std::vector<FatBootH
     if (buffer.empty()) return true;  // nothing read: the search ends with nothing found
     uint64_t end = theJob.rangeEnd;
     int counter = 0;
-    for (uint64_t s = static_cast<uint32_t>(theJob.rangeStart); s < end && !progress.stopRequested;) {
+    for (uint64_t s = theJob.rangeStart; s < end && !progress.stopRequested;) {
         if (!progress.SafePoint()) return false;
         auto n = static_cast<uint32_t>(std::min<uint64_t>(buffer.size() / kSectorSize, end - s));
         if (!source.ReadWhole(s, n, buffer.data())) source.Read(s, n, buffer.data());
         for (uint32_t i = 0; i < n; ++i) {
             ByteView sector(buffer.data() + size_t{i} * kSectorSize, kSectorSize);
-            auto at = static_cast<uint32_t>(s + i);
+            uint64_t at = s + i;
             FatBootHit boot;
             DirectoryHit directory;
             bool signature = sector.u8(510) == 0x55 && sector.u8(511) == 0xAA;
@@ -99,7 +99,7 @@ bool ReadRange(SectorSource& source, FoundItemStore& store, std::vector<FatBootH
 
 }  // namespace
 
-bool ReadFatBootHit(const uint8_t* bytes, uint32_t L, FatBootHit& hit) {
+bool ReadFatBootHit(const uint8_t* bytes, uint64_t L, FatBootHit& hit) {
     ByteView boot(bytes, kSectorSize);
     if (boot.u8(510) != 0x55 || boot.u8(511) != 0xAA) return false;
     bool fat32 = boot.matches(0x55, "32");
@@ -110,11 +110,11 @@ bool ReadFatBootHit(const uint8_t* bytes, uint32_t L, FatBootHit& hit) {
     hit.reservedSectors = boot.u16(0x0E);
     hit.sectorsPerFat = fat32 ? boot.u32(0x24) : boot.u16(0x16);
     hit.rootDirSectors = fat32 ? 0 : boot.u16(0x11) / 16u;
-    uint32_t fats = L + hit.reservedSectors + 2 * hit.sectorsPerFat;
+    uint64_t fats = L + hit.reservedSectors + 2 * uint64_t{hit.sectorsPerFat};
     hit.rootDirStart = fat32 ? boot.u32(0x2C) : fats;
     hit.cluster0Sector = fats + hit.rootDirSectors - 2 * hit.sectorsPerCluster;
     hit.fat1Start = L + hit.reservedSectors;
-    hit.fat2Start = L + hit.reservedSectors + hit.sectorsPerFat;
+    hit.fat2Start = L + hit.reservedSectors + uint64_t{hit.sectorsPerFat};
     uint32_t total = boot.u32(0x20);
     hit.endSector = L + (fat32 || total != 0 ? total : boot.u16(0x13));
     hit.fileSystemName = fat32 ? u"FAT32" : u"FAT16";
@@ -132,7 +132,7 @@ void MatchBootSectors(const std::vector<FatBootHit>& boots, FoundItemStore& stor
         // walk (and would index the hits once for every such value).
         if (!IsClusterSize(boot.sectorsPerCluster)) continue;
         int32_t number = 0;
-        for (uint32_t i : grids.On(boot.sectorsPerCluster, boot.cluster0Sector)) {
+        for (uint32_t i : grids.On(boot.sectorsPerCluster, static_cast<int64_t>(boot.cluster0Sector))) {
             DirectoryHit& hit = hits[i];
             if (hit.mark != 0 || hit.sector < boot.cluster0Sector || hit.sector > boot.endSector) continue;
             if (number == 0) number = store.AddEnumeratedFileSystem(FromBootHit(boot));
@@ -183,7 +183,7 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
             FileSystemCandidate candidate;
             candidate.fileSystemName = platform::Utf8ToUtf16(fileSystemName);
             candidate.sectorsPerCluster = size;
-            candidate.cluster0Sector = static_cast<uint32_t>(p - a * size);
+            candidate.cluster0Sector = p - a * size;
             int32_t number = store.AddEnumeratedFileSystem(candidate);
             if (number < 0) {
                 hits[k].mark = -1;
@@ -193,7 +193,7 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
             }
             hits[k].mark = hits[pair].mark = number;
             uint32_t largest = hits[pair].ownId;
-            for (uint32_t i : grids.On(size, candidate.cluster0Sector)) {
+            for (uint32_t i : grids.On(size, static_cast<int64_t>(candidate.cluster0Sector))) {
                 if (hits[i].mark != 0) continue;
                 hits[i].mark = number;
                 largest = std::max(largest, hits[i].ownId);

@@ -36,4 +36,4 @@ void InferFileSystems(const std::string& fileSystemName, FoundItemStore& store, 
 
 // The boot hit a FAT16 or FAT32 boot sector at `sector` gives; false for
 // a sector that is neither.
-bool ReadFatBootHit(const uint8_t* bytes, uint32_t sector, FatBootHit& hit);
+bool ReadFatBootHit(const uint8_t* bytes, uint64_t sector, FatBootHit& hit);

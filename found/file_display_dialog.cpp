@@ -514,10 +514,6 @@ void FileDisplay::OnCommand(int command) {
         case kCmdSearch: Search(); break;
         case kCmdSavingFilter: OpenSavingOptions(this); break;
         case kCmdExhaustiveScan:
-            if (Ntfs() && !RangeFitsSearch()) {
-                ShowMessage(kRangeTooLargeText);
-                break;
-            }
             if (AskQuestion("Switching to Exhaustive Scan for Lost files & folders. This will take long time.\n"
                             "Are you sure you want to start this process")) {
                 ClearOnLeaving();

@@ -62,7 +62,7 @@ struct DirectoryHit {
     FoundTimes times{};
     uint32_t parentId = 0;
     uint32_t ownId = 0;         // NTFS: 0 until learned from the index root
-    uint32_t sector = 0;
+    uint64_t sector = 0;
     uint32_t indexAllocationStart = 0;
     int32_t mark = 0;           // file system matched; 0 not yet, -1 unmatched
 };
@@ -75,38 +75,38 @@ struct MftFileHit {
     uint64_t size = 0;
     uint32_t parentId = 0;
     uint32_t ownId = 0;
-    uint32_t sector = 0;
+    uint64_t sector = 0;
 };
 
 struct IndexBlockHit {
-    uint32_t sector = 0;
+    uint64_t sector = 0;
     uint32_t ownerMft = 0;
     uint32_t vcn = 0;
     int32_t mark = -1;
 };
 
 struct NtfsBootHit {
-    uint32_t sector = 0;
+    uint64_t sector = 0;
     uint32_t sectorsPerCluster = 0;
     uint32_t indexBlockSectors = 0;
     uint32_t indexBlockSectors2 = 0;
-    uint32_t totalSectors = 0;
+    uint64_t totalSectors = 0;
     uint32_t mftLcn = 0;
     uint32_t mirrorLcn = 0;
 };
 
 // A FAT boot sector a search found, with the geometry it gives.
 struct FatBootHit {
-    uint32_t bootSector = 0;
+    uint64_t bootSector = 0;
     uint32_t sectorsPerFat = 0;
     uint32_t sectorsPerCluster = 0;
     uint32_t rootDirSectors = 0;
     uint32_t reservedSectors = 0;
-    uint32_t rootDirStart = 0;     // FAT16: a sector; FAT32: the root cluster
-    uint32_t cluster0Sector = 0;
-    uint32_t fat1Start = 0;
-    uint32_t fat2Start = 0;
-    uint32_t endSector = 0;        // the first sector after the volume
+    uint64_t rootDirStart = 0;     // FAT16: a sector; FAT32: the root cluster
+    uint64_t cluster0Sector = 0;
+    uint64_t fat1Start = 0;
+    uint64_t fat2Start = 0;
+    uint64_t endSector = 0;        // the first sector after the volume
     std::u16string fileSystemName;  // "FAT16" or "FAT32"
 };
 
@@ -120,10 +120,10 @@ struct FileSystemCandidate {
     uint32_t sectorsPerFat = 0;
     uint32_t rootDirSectors = 0;
     uint32_t reservedSectors = 0;
-    uint32_t rootDirStart = 0;
-    uint32_t cluster0Sector = 0;
-    uint32_t fat1Start = 0;
-    uint32_t fat2Start = 0;
+    uint64_t rootDirStart = 0;
+    uint64_t cluster0Sector = 0;
+    uint64_t fat1Start = 0;
+    uint64_t fat2Start = 0;
     bool fatCopiesSought = false;   // Step 2(c) looked for an inferred one's FAT copies
 };
 

@@ -85,6 +85,12 @@ std::array<uint64_t, 12> GeometryFields(const VolumeGeometry& g) {
             g.sectorsPerMftRecord, g.sectorsPerIndexRecord};
 }
 
+// A candidate's fields in log order (each held in 32 bits).
+std::array<uint64_t, 8> CandidateFields(const FileSystemCandidate& c) {
+    return {c.sectorsPerCluster, c.cluster0Sector, c.fat1Start, c.reservedSectors,
+            c.rootDirSectors,    c.rootDirStart,   c.fat2Start, c.sectorsPerFat};
+}
+
 void WriteGeometry(LogWriter& w, const VolumeGeometry& g) {
     for (uint64_t v : GeometryFields(g)) w.U32(static_cast<uint32_t>(v));
 }
@@ -96,6 +102,13 @@ bool FitsLog(const FoundItemStore& store) {
     for (const VolumeGeometry* g : {&theJob.jobGeometry, &theJob.workerGeometry})
         for (uint64_t v : GeometryFields(*g))
             if (!fits(v)) return false;
+    for (const FileSystemCandidate& c : store.fileSystems)
+        for (uint64_t v : CandidateFields(c))
+            if (!fits(v)) return false;
+    for (const DirectoryHit& h : store.directoryHits)
+        if (!fits(h.sector)) return false;
+    for (const MftFileHit& h : store.mftFileHits)
+        if (!fits(h.sector)) return false;
     for (const FoundFolder& f : store.Folders())
         if (!fits(f.sector)) return false;
     for (const FoundFile& f : store.Files())
@@ -128,9 +141,7 @@ void WriteHeader(LogWriter& w, const FoundItemStore& store) {
 void WriteCandidate(LogWriter& w, const FileSystemCandidate& c) {
     w.U64(c.endSector);
     w.U64(c.startSector);
-    for (uint32_t v : {c.sectorsPerCluster, c.cluster0Sector, c.fat1Start, c.reservedSectors, c.rootDirSectors,
-                       c.rootDirStart, c.fat2Start, c.sectorsPerFat})
-        w.U32(v);
+    for (uint64_t v : CandidateFields(c)) w.U32(static_cast<uint32_t>(v));
     std::u16string name = c.fileSystemName.substr(0, 9);
     w.Utf16(name);
     w.Zeros(2 * (10 - name.size()));
@@ -140,7 +151,9 @@ void WriteDirectoryHit(LogWriter& w, const DirectoryHit& h) {
     w.Times(h.times);
     w.U32(static_cast<uint32_t>(h.mark));
     w.Slots12(h.times);
-    for (uint32_t v : {h.indexAllocationStart, h.parentId, h.sector, h.indexAllocationStart, h.ownId}) w.U32(v);
+    for (uint64_t v : {uint64_t{h.indexAllocationStart}, uint64_t{h.parentId}, h.sector,
+                       uint64_t{h.indexAllocationStart}, uint64_t{h.ownId}})
+        w.U32(static_cast<uint32_t>(v));
     w.U8(static_cast<uint8_t>(h.deleted));
     w.Name16(h.name);
     w.U8(0);
@@ -152,7 +165,7 @@ void WriteMftFileHit(LogWriter& w, const MftFileHit& h) {
     w.Slots12(h.times);
     w.U64(h.size);
     w.U32(h.parentId);
-    w.U32(h.sector);
+    w.U32(static_cast<uint32_t>(h.sector));
     w.Zeros(4);
     w.U32(h.ownId);
     w.U8(static_cast<uint8_t>(h.deleted));
@@ -317,9 +330,14 @@ FileSystemCandidate ReadCandidate(LogReader& r) {
     FileSystemCandidate c;
     c.endSector = r.U64();
     c.startSector = r.U64();
-    for (uint32_t* v : {&c.sectorsPerCluster, &c.cluster0Sector, &c.fat1Start, &c.reservedSectors,
-                        &c.rootDirSectors, &c.rootDirStart, &c.fat2Start, &c.sectorsPerFat})
-        *v = r.U32();
+    c.sectorsPerCluster = r.U32();
+    c.cluster0Sector = r.U32();
+    c.fat1Start = r.U32();
+    c.reservedSectors = r.U32();
+    c.rootDirSectors = r.U32();
+    c.rootDirStart = r.U32();
+    c.fat2Start = r.U32();
+    c.sectorsPerFat = r.U32();
     std::u16string name = r.Utf16(10);
     c.fileSystemName = name.substr(0, name.find(u'\0'));
     return c;

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kFileMagic = 0x454C4946;  // "FILE"
 constexpr uint32_t kIndxMagic = 0x58444E49;  // "INDX"
-constexpr uint32_t kConsumed = 0xFFFFFFFF;   // a first block a volume has taken
+constexpr uint64_t kConsumed = UINT64_MAX;   // a first block a volume has taken
 constexpr uint32_t kClusterSizes[] = {1, 2, 4, 8, 16, 32, 64, 128};
 
 using Record = std::array<uint8_t, kMftRecordSize>;
@@ -36,14 +36,14 @@ uint32_t SystemFileNumber(const std::u16string& name) {
 // An NTFS boot sector: 0x03 "NTFS", 0x0D u8 sectors per cluster, 0x28 u64
 // total sectors, 0x30 / 0x38 u64 LCN of $MFT / $MFTMirr, 0x44 clusters per
 // index block (0xF4, -12: 2^12 bytes), 0x1FE 0x55 0xAA.
-bool ReadNtfsBootHit(ByteView boot, uint32_t sector, NtfsBootHit& hit) {
+bool ReadNtfsBootHit(ByteView boot, uint64_t sector, NtfsBootHit& hit) {
     if (boot.u8(510) != 0x55 || boot.u8(511) != 0xAA || !boot.matches(3, "NTFS")) return false;
     hit.sector = sector;
     hit.sectorsPerCluster = boot.u8(0x0D);
     uint32_t indexBlock = boot.u32(0x44);
     hit.indexBlockSectors = indexBlock == 244 ? 8 : indexBlock * hit.sectorsPerCluster;
     hit.indexBlockSectors2 = hit.indexBlockSectors;
-    hit.totalSectors = static_cast<uint32_t>(boot.u64(0x28));
+    hit.totalSectors = boot.u64(0x28);
     hit.mftLcn = static_cast<uint32_t>(boot.u64(0x30));
     hit.mirrorLcn = static_cast<uint32_t>(boot.u64(0x38));
     return true;
@@ -86,13 +86,13 @@ public:
     void Finish();
 
 private:
-    void Examine(const uint8_t* bytes, uint32_t sector, bool lastOfChunk);
-    void TakeRecord(Record& record, uint32_t sector);
-    bool ReadIndexBlock(uint32_t sector, std::vector<uint8_t>& block);
+    void Examine(const uint8_t* bytes, uint64_t sector, bool lastOfChunk);
+    void TakeRecord(Record& record, uint64_t sector);
+    bool ReadIndexBlock(uint64_t sector, std::vector<uint8_t>& block);
     template <typename Visit>
     void ForEachFolderEntry(const std::vector<uint8_t>& block, Visit visit);
     bool TestVolume(uint64_t start, uint32_t sectorsPerCluster, uint64_t end, const std::string& status);
-    uint32_t BlockOwner(uint32_t sector);
+    uint32_t BlockOwner(uint64_t sector);
     int64_t FirstBlockOf(uint32_t owner);
     bool AddVolume(uint64_t start, uint64_t end, uint32_t sectorsPerCluster);
 
@@ -104,10 +104,10 @@ private:
     std::vector<NtfsBootHit> m_boots;
     uint64_t m_searchedEnd = 0;                // step 1 read up to here
     std::vector<IndexBlockHit> m_firstBlocks;  // the blocks of VCN 0
-    std::unordered_map<uint32_t, uint32_t> m_firstBlockAt;  // sector -> first block
+    std::unordered_map<uint64_t, uint32_t> m_firstBlockAt;  // sector -> first block
     // owner -> its first blocks in order, and how many of them are consumed
     std::unordered_map<uint32_t, std::pair<std::vector<uint32_t>, size_t>> m_firstBlocksOf;
-    std::unordered_map<uint32_t, uint32_t> m_ownerAt;  // sector -> owner of the block there (0: none)
+    std::unordered_map<uint64_t, uint32_t> m_ownerAt;  // sector -> owner of the block there (0: none)
     std::vector<uint64_t> m_folderCreated;     // each directory hit's name's creation time
     std::string m_lastName;
     int32_t m_namedFiles = 0;  // the file hits that will be listed (a name, no extension record)
@@ -125,7 +125,7 @@ bool NtfsExhaustiveScan::Search() {
         auto n = static_cast<uint32_t>(std::min<uint64_t>(buffer.size() / kSectorSize, end - s));
         if (!m_source.ReadWhole(s, n, buffer.data())) m_source.Read(s, n, buffer.data());
         for (uint32_t i = 0; i < n; ++i)
-            Examine(buffer.data() + size_t{i} * kSectorSize, static_cast<uint32_t>(s + i), i + 1 == n);
+            Examine(buffer.data() + size_t{i} * kSectorSize, s + i, i + 1 == n);
         s += n;
         m_progress.progressValue = ProgressPercent(s, end);
     }
@@ -133,7 +133,7 @@ bool NtfsExhaustiveScan::Search() {
     return true;
 }
 
-void NtfsExhaustiveScan::Examine(const uint8_t* bytes, uint32_t sector, bool lastOfChunk) {
+void NtfsExhaustiveScan::Examine(const uint8_t* bytes, uint64_t sector, bool lastOfChunk) {
     ByteView view(bytes, kSectorSize);
     uint32_t magic = view.u32(0);
     if (magic == kFileMagic) {
@@ -159,7 +159,7 @@ void NtfsExhaustiveScan::Examine(const uint8_t* bytes, uint32_t sector, bool las
 // else a file (0 deleted). An extension record (0x20: its base record)
 // holds attributes of a file listed by its base record: it counts in the
 // numbering as a file without a name.
-void NtfsExhaustiveScan::TakeRecord(Record& record, uint32_t sector) {
+void NtfsExhaustiveScan::TakeRecord(Record& record, uint64_t sector) {
     FileName name;
     GetAnyFileName(record.data(), name);
     if (ByteView(record.data(), record.size()).u64(0x20) != 0) name.name.clear();
@@ -193,7 +193,7 @@ void NtfsExhaustiveScan::TakeRecord(Record& record, uint32_t sector) {
 // An index block read again whole (0x18 + its allocated size at 0x20, at
 // least 8 sectors), its sector ends restored. False for a block longer than
 // 64 KiB.
-bool NtfsExhaustiveScan::ReadIndexBlock(uint32_t sector, std::vector<uint8_t>& block) {
+bool NtfsExhaustiveScan::ReadIndexBlock(uint64_t sector, std::vector<uint8_t>& block) {
     block.assign(8 * kSectorSize, 0);
     m_source.Read(sector, 8, block.data());
     size_t length = 0x18 + size_t{ByteView(block.data(), block.size()).u32(0x20)};
@@ -281,7 +281,7 @@ void NtfsExhaustiveScan::ListFirstBlocks() {
 
 // The owner the index block at `sector` names (0: no usable block there).
 // Step 1 saw every sector it read; any other is read now, once.
-uint32_t NtfsExhaustiveScan::BlockOwner(uint32_t sector) {
+uint32_t NtfsExhaustiveScan::BlockOwner(uint64_t sector) {
     auto known = m_ownerAt.find(sector);
     if (known != m_ownerAt.end()) return known->second;
     uint32_t owner = 0;
@@ -320,9 +320,9 @@ bool NtfsExhaustiveScan::TestVolume(uint64_t start, uint32_t sectorsPerCluster, 
         // A directory whose number is unknown (or no directory's) owns no block.
         if (hit.mark != 0 || hit.indexAllocationStart == 0 || hit.ownId < kRootRecord) continue;
         uint64_t at = start + uint64_t{hit.indexAllocationStart} * sectorsPerCluster;
-        if (at >= kConsumed || BlockOwner(static_cast<uint32_t>(at)) != hit.ownId) continue;
+        if (at >= kConsumed || BlockOwner(at) != hit.ownId) continue;
         hit.mark = m_store.fileSystemsEnumerated + 1;
-        auto block = m_firstBlockAt.find(static_cast<uint32_t>(at));
+        auto block = m_firstBlockAt.find(at);
         if (block != m_firstBlockAt.end()) m_firstBlocks[block->second].sector = kConsumed;
         confirmed = true;
     }
@@ -461,10 +461,6 @@ void NumberRecords(FoundItemStore& store, ScanProgress& progress) {
 }
 
 ScanEnd RunNtfsExhaustiveScan(SectorSource& source, FoundItemStore& store, ScanProgress& progress) {
-    if (!RangeFitsSearch()) {
-        progress.SetStatus(kRangeTooLargeText);
-        return ScanEnd::NothingFound;
-    }
     store.indexBlockHitCount = 0;
     store.mftFileHits.clear();
     store.directoryHits.clear();

@@ -17,9 +17,6 @@
 // The directories' marks are the volumes' numbers. The scan then moves the
 // hits into the store as file system 1, or, in the search, leaves the
 // volumes for Step 2(c) to choose from.
-//
-// Sector numbers are 32-bit here: a range that ends past 2^32 sectors is
-// refused before the scan (RangeFitsSearch).
 #include "found/found_item_store.h"
 #include "found/scan_progress.h"
 #include "sectors/sector_source.h"

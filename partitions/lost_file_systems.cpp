@@ -13,13 +13,13 @@ namespace {
 // 0 (from 550 sectors before it for FAT16, 30,000 for FAT32; from sector 63
 // when it lies closer to the start): their first sectors begin F8 FF FF.
 void FindFatCopies(SectorSource& source, FileSystemCandidate& c, bool fat32) {
-    uint32_t reach = fat32 ? 30000 : 550, end = c.cluster0Sector;
-    uint32_t from = end <= reach ? 63 : end - reach;
+    uint64_t reach = fat32 ? 30000 : 550, end = c.cluster0Sector;
+    uint64_t from = end <= reach ? 63 : end - reach;
     constexpr uint32_t kBlock = 2048;
     std::vector<uint8_t> block(size_t{kBlock} * kSectorSize);
-    std::vector<uint32_t> found;
-    for (uint32_t s = from; s < end && found.size() < 2;) {
-        uint32_t n = std::min(kBlock, end - s);
+    std::vector<uint64_t> found;
+    for (uint64_t s = from; s < end && found.size() < 2;) {
+        auto n = static_cast<uint32_t>(std::min<uint64_t>(kBlock, end - s));
         if (!source.ReadWhole(s, n, block.data())) source.Read(s, n, block.data());
         for (uint32_t i = 0; i < n && found.size() < 2; ++i) {
             const uint8_t* sector = block.data() + size_t{i} * kSectorSize;
@@ -30,7 +30,7 @@ void FindFatCopies(SectorSource& source, FileSystemCandidate& c, bool fat32) {
     if (!found.empty()) c.fat1Start = found[0];
     if (found.size() < 2) return;
     c.fat2Start = found[1];
-    c.sectorsPerFat = c.fat2Start - c.fat1Start;
+    c.sectorsPerFat = static_cast<uint32_t>(c.fat2Start - c.fat1Start);  // at most 30,000 apart
     c.rootDirStart = fat32 ? 2 : c.fat2Start + c.sectorsPerFat;
 }
 

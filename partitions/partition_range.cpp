@@ -36,14 +36,6 @@ std::string LabelFileSystem(const std::string& label) {
     size_t to = label.find(' ', from + 1);
     return label.substr(from + 1, to == std::string::npos ? std::string::npos : to - from - 1);
 }
-
-// A number of digits only that needs more than 32 bits.
-bool Beyond32Bits(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    return text.find_first_not_of('0') != std::string::npos &&
-           (text.size() - text.find_first_not_of('0') > 10 || std::stoull(text) > 0xFFFFFFFFull);
-}
-
 }  // namespace
 
 PartitionRangeView OpenPartitionRange() {
@@ -75,11 +67,6 @@ RangeOutcome PartitionRangeNext(const std::string& start, const std::string& end
     }
     theJob.rangeStart = first;
     bool raw = theJob.jobMode == kJobRaw || theJob.jobMode == kJobRawChosen, imaging = theJob.jobMode == kJobImaging || theJob.imagingJob;
-    // The searches for lost file systems keep 32-bit sector numbers; carving and imaging do not.
-    if (!raw && !imaging && Beyond32Bits(end)) {
-        ShowMessage(kRangeTooLargeText);
-        return RangeOutcome::Stay;
-    }
     if (!ParseSector(end, last)) {
         ShowMessage("End sector is not valid.");
         return RangeOutcome::Stay;

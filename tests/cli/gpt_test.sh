@@ -47,6 +47,15 @@ for n in 1 2; do
     diff -r "$work/from-mbr$n" "$work/from-big$n" || fail "partition $n beyond 2 TiB saves otherwise"
 done
 [ -s "$work/from-big2/Documents/Thesis final.doc" ] || fail "nothing saved"
+# The exhaustive scans and the searches for lost file systems beyond 2 TiB.
+for n in 1 2; do
+    "$cli" scan "$sample" --partition $n --exhaustive > "$work/mbr-ex$n.txt"
+    "$cli" scan "$big" --partition $n --exhaustive > "$work/big-ex$n.txt"
+    diff -u "$work/mbr-ex$n.txt" "$work/big-ex$n.txt" || fail "exhaustive scan of partition $n beyond 2 TiB"
+done
+range="$((fat - 100)) $((ntfs + 49152 + 100))"
+"$cli" search-fs "$big" --range $range --fs NTFS --json | grep -q "\"start\":$ntfs," || fail "NTFS search beyond 2 TiB"
+"$cli" search-fs "$big" --range $range --fs FAT32 --json | grep -q "\"start\":$fat," || fail "FAT32 search beyond 2 TiB"
 # A scan log cannot hold its sectors: refused, not written wrong.
 "$cli" scan "$big" --partition 2 --save-log "$work/big" > /dev/null 2> "$work/log.err" && fail "log written"
 grep -q "sector 4294967295" "$work/log.err" || fail "log refusal unexplained"

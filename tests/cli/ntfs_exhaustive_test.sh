@@ -56,7 +56,4 @@ grep -q "Annual report.doc" "$work/broken.txt" || fail "a file three folders dow
     fail "recover the volume without its MFT record"
 same "without its MFT record" "$work/broken"
 
-# Past 32-bit sector numbers the exhaustive scan is refused, not wrapped.
-if "$cli" search-fs "$disk" --range 0 4294967296 --fs NTFS < /dev/null 2> "$work/err.txt"; then fail "a 2 TiB range"; fi
-grep -q "32 bits" "$work/err.txt" || fail "the message for a range past 32-bit sectors"
 echo "ntfs exhaustive: all checks passed"

@@ -172,12 +172,4 @@ TEST_F(NtfsExhaustiveTest, ADirectoryOfUnknownNumberConfirmsNoVolume) {
     EXPECT_TRUE(store.fileSystems.empty());
 }
 
-TEST_F(NtfsExhaustiveTest, RangesPast32BitSectorNumbersAreRefused) {
-    theJob.lostFsSearch = 1;
-    theJob.rangeEnd = 0x100000000ull;
-    EXPECT_EQ(RunNtfsExhaustiveScan(Source(), store, progress), ScanEnd::NothingFound);
-    EXPECT_EQ(progress.Status(), kRangeTooLargeText);
-    EXPECT_FALSE(progress.finishedToStep2c);
-}
-
 }  // namespace

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PartitionRangeNextTest,
     ::testing::Values(RangeCase{"search", "63", "2097152", 1, 0, RangeOutcome::Search, nullptr},
                       RangeCase{"badStart", "x", "100", 1, 0, RangeOutcome::Stay, "Start sector is not valid."},
-                      RangeCase{"tooLarge", "0", "4294967296", 1, 0, RangeOutcome::Stay, kRangeTooLargeText},
+                      RangeCase{"past32Bits", "0", "4294967296", 1, 0, RangeOutcome::Search, nullptr},
                       RangeCase{"equal", "100", "100", 1, 0, RangeOutcome::Stay,
                                 "End sector should be bigger than start sector."},
                       RangeCase{"unknownInAScan", "0", "100", 3, 0, RangeOutcome::Stay, "Select partition type."},
