@@ -4,10 +4,7 @@
 # Arguments: the vornix-cli program, the unpacked fixtures.
 set -uo pipefail
 cli=$1 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VORNIX_CONFIG_DIR=$work/config VORNIX_DATA_DIR=$work/data
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/test_common.sh"
 
 for command in "" list dump partitions scan recover; do
     "$cli" $command --help > "$work/help.txt" || fail "'$command --help' exits non-zero"

@@ -4,10 +4,7 @@
 # Arguments: the vornix-cli program, the unpacked fixtures, the golden files.
 set -euo pipefail
 cli=$1 fixtures=$2 golden=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VORNIX_CONFIG_DIR=$work/config VORNIX_DATA_DIR=$work/data
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/test_common.sh"
 
 # The boot sector of the FAT12 fixture, as recorded.
 "$cli" dump "$fixtures/fat12.img" --sector 0 > "$work/boot.txt"

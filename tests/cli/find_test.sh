@@ -4,10 +4,7 @@
 # Arguments: the vornix-cli program, the unpacked fixtures.
 set -euo pipefail
 cli=$1 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VORNIX_CONFIG_DIR=$work/config VORNIX_DATA_DIR=$work/data
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/test_common.sh"
 disk=$fixtures/sample-disk.img
 names() { sed -E 's/  \[.*$//'; }
 

@@ -10,10 +10,7 @@
 # Arguments: the vornix-cli program, the unpacked fixtures.
 set -euo pipefail
 cli=$1 fixtures=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VORNIX_CONFIG_DIR=$work/config VORNIX_DATA_DIR=$work/data
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/test_common.sh"
 zero() { dd if=/dev/zero of="$1" bs=512 seek="$2" count="$3" conv=notrunc status=none; }  # image sector count
 u64() { od -An -tu8 -j "$2" -N8 "$1" | tr -d ' '; }                                      # image offset
 

@@ -5,10 +5,7 @@
 # Arguments: the vornix-cli program, the unpacked fixtures, the fixture sources.
 set -euo pipefail
 cli=$1 fixtures=$2 sources=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export VORNIX_CONFIG_DIR=$work/config VORNIX_DATA_DIR=$work/data
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "$0")/test_common.sh"
 
 # kind<TAB>deleted<TAB>path<TAB>size from the JSON lines (no fixture name holds a quote).
 to_rows() {

@@ -112,6 +112,14 @@ private:
     QElapsedTimer m_clock;
 };
 
+// The program's settings and reports in `folder`; `disks` its only disks, no drives.
+void UseDisks(const TempFolder& folder, const std::string& disks) {
+    qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
+    qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
+    qputenv("VORNIX_DISKS", QByteArray::fromStdString(disks));
+    qputenv("VORNIX_DRIVES", "");
+}
+
 void ScanToStep4(User& user, const QString& partition) {
     user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Press("Quick Scan"); }, "front page");
     user.Then([] { return ItemOf(Named<QTreeWidget>("Source"), "Disk0"); },
@@ -198,10 +206,7 @@ class WizardRoadTest : public QObject {
 private slots:
     void aUserScansSavesGoesBackAndScansAgain() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
-        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, std::string(VORNIX_FIXTURE_DIR "/sample-disk.img"));
         std::string destination = folder / "saved";
 
         User user;
@@ -229,10 +234,7 @@ private slots:
 
     void aUserScansAGptDisk() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
-        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/gpt-disk.img"));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, std::string(VORNIX_FIXTURE_DIR "/gpt-disk.img"));
         std::string destination = folder / "saved";
 
         User user;
@@ -250,10 +252,7 @@ private slots:
 
     void aUserFindsAFileWithF3TicksItAndSavesIt() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
-        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, std::string(VORNIX_FIXTURE_DIR "/sample-disk.img"));
         std::string destination = folder / "saved";
 
         User user;
@@ -306,8 +305,6 @@ private slots:
 
     void aUserFindsLostPartitionsAndSavesFromThem() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
         // The sample disk with its partition table wiped.
         std::string disk = folder / "lost.img";
         {
@@ -316,8 +313,7 @@ private slots:
             std::fill(bytes.begin() + 446, bytes.begin() + 510, '\0');
             std::ofstream(disk, std::ios::binary) << bytes;
         }
-        qputenv("VORNIX_DISKS", QByteArray::fromStdString(disk));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, disk);
         std::string destination = folder / "saved";
 
         User user;
@@ -387,8 +383,6 @@ private slots:
 
     void aUserCarvesFilesOutOfADiskWithoutAFileSystem() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
         // Zeros, with a JFIF picture at sector 100 and an HTML page at 200.
         std::string disk = folder / "raw.img";
         std::string picture = std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 11) + std::string(1500, 'p') + "\xFF\xD9";
@@ -399,8 +393,7 @@ private slots:
             bytes.replace(200 * 512, page.size(), page);
             std::ofstream(disk, std::ios::binary) << bytes;
         }
-        qputenv("VORNIX_DISKS", QByteArray::fromStdString(disk));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, disk);
         std::string destination = folder / "carved";
 
         User user;
@@ -435,10 +428,7 @@ private slots:
 
     void aUserImagesADiskIntoAnImageSet() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
-        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, std::string(VORNIX_FIXTURE_DIR "/sample-disk.img"));
         std::string image = folder / "Image.img";
 
         User user;
@@ -466,10 +456,7 @@ private slots:
 
     void aUserSavesAScanLogAndComesBackToIt() {
         TempFolder folder;
-        qputenv("VORNIX_DATA_DIR", QByteArray::fromStdString(folder / "data"));
-        qputenv("VORNIX_CONFIG_DIR", QByteArray::fromStdString(folder / "config"));
-        qputenv("VORNIX_DISKS", QByteArray(VORNIX_FIXTURE_DIR "/sample-disk.img"));
-        qputenv("VORNIX_DRIVES", "");
+        UseDisks(folder, std::string(VORNIX_FIXTURE_DIR "/sample-disk.img"));
         std::string log = folder / "scan";
         SetLogPathChooser([log](QWidget*, bool save, LogKind) {
             return QString::fromStdString(save ? log : ScanLogPath(log, LogKind::Step4));
