@@ -75,7 +75,8 @@ bool ReadEntries(SectorSource& source, const Header& header, uint64_t diskSector
         ByteView entry = view.sub(size_t{i} * header.entrySize, header.entrySize);
         std::string type = GuidText(entry.sub(0, 16));
         uint64_t first = entry.u64(32), last = entry.u64(40);
-        if (type == "00000000-0000-0000-0000-000000000000" || first == 0 || last < first) continue;
+        bool unused = type == "00000000-0000-0000-0000-000000000000";
+        if (unused || first == 0 || last < first || last == UINT64_MAX) continue;
         if (diskSectors != 0 && last >= diskSectors) continue;
         table.partitions.push_back({type, first, last + 1, EntryName(entry)});
     }
