@@ -12,6 +12,7 @@ packages=(
     sleuthkit                 # an independent reading of test images
     clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
     libcli11-dev              # the command line's arguments
+    desktop-file-utils appstream groff-base  # checking the installed desktop entry, metainfo, man pages
 )
 
 missing=()

@@ -13,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -27,7 +28,14 @@ constexpr int kKindRole = Qt::UserRole + 1;
 
 QString Text(const std::string& text) { return QString::fromStdString(text); }
 
+std::string& StartImage() {
+    static std::string path;
+    return path;
+}
+
 }  // namespace
+
+void SetStartImage(const std::string& path) { StartImage() = path; }
 
 Step1Dialog::Step1Dialog(Step1Kind kind, QWidget* parent) : StepDialog("\\step1.bmp", {}, parent), m_kind(kind) {
     const Step1Texts& texts = TextsOf(kind);
@@ -109,6 +117,17 @@ void Step1Dialog::BuildSourceTree() {
     drives->setExpanded(true);
     disks->setExpanded(true);
     m_tree->setCurrentItem(computer);
+    if (scan && !StartImage().empty()) PickStartImage();
+}
+
+void Step1Dialog::PickStartImage() {
+    const std::string& path = StartImage();
+    bool folder = QFileInfo(Text(path)).isDir();
+    QTreeWidgetItem* parent = FixedItem(kSelectImageItem);
+    QTreeWidgetItem* item = AddItem(parent, Text(folder ? ImageSetItemText(path) : path), SourceItemKind::Image,
+                                    "\\TreeImage.bmp");
+    parent->setExpanded(true);
+    OnPicked(item);
 }
 
 void Step1Dialog::showEvent(QShowEvent* event) {

@@ -13,6 +13,11 @@ class CFolderTreeCtrl;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// An image the program was started with (a raw image file, or an image
+// set's folder): the Step 1 of the scans lists it under "Select Image",
+// chosen.
+void SetStartImage(const std::string& path);
+
 class Step1Dialog : public StepDialog {
     Q_OBJECT
 public:
@@ -44,6 +49,7 @@ private:
     void OnPicked(QTreeWidgetItem* item);
     void OnStepped(QTreeWidgetItem* item);
     void BrowseImageFolder();
+    void PickStartImage();
     void BrowseImageFile();
     void ShowPanel(const SourcePanelChoice& choice);
     void ShowPanel(const InfoPanel& panel);

@@ -139,6 +139,21 @@ private slots:
         QCOMPARE(theJob.sourceIsImage, 1);
     }
 
+    void theImageTheProgramWasStartedWithIsChosen() {
+        std::string folder = settings->folder / "set";
+        platform::CreateFolderPath(folder);
+        MakeFile(folder + "/image0.img", 1 << 20);
+        SetStartImage(folder);
+        DesktopRecovery step(false);
+        step.BuildSourceTree();
+        SetStartImage("");
+        QTreeWidgetItem* image = step.FixedItem("Select Image")->child(0);
+        QVERIFY(image);
+        QCOMPARE(step.Tree()->currentItem(), image);
+        QCOMPARE(QString::fromStdString(theJob.sourceName), QString("Disk2"));
+        QCOMPARE(PanelRows(step).value(2), QString("Media Type   : Image"));
+    }
+
     void cancelledFolderBrowserEmptiesTheChoice() {
         DesktopRecovery step(false);
         step.BuildSourceTree();
