@@ -1,6 +1,10 @@
 #include "platform/disk_probe.h"
 
+#include "platform/disk_identity.h"
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -36,9 +40,16 @@ std::string SysfsFolder(const struct stat& st) {
 void FillBlockDeviceFacts(const std::string& path, const struct stat& st, DiskFacts& facts) {
     std::string sys = SysfsFolder(st);
     facts.sizeBytes = std::strtoull(ReadSysfs(sys + "/size").c_str(), nullptr, 10) * 512;
-    facts.removable = ReadSysfs(sys + "/removable") == "1";
-    facts.model = Trim(ReadSysfs(sys + "/device/vendor") + " " + ReadSysfs(sys + "/device/model"));
-    if (facts.model.empty()) facts.model = path;
+    char resolved[PATH_MAX];
+    std::string kernelName = realpath(sys.c_str(), resolved) ? std::string(resolved) : sys;
+    kernelName = kernelName.substr(kernelName.find_last_of('/') + 1);
+    DiskIdentity id = IdentityOf(UdevProperties(st.st_rdev), kernelName,
+                                 Trim(ReadSysfs(sys + "/device/vendor") + " " + ReadSysfs(sys + "/device/model")),
+                                 ReadSysfs(sys + "/removable") == "1");
+    facts.model = id.model.empty() ? path : id.model;
+    facts.bus = id.bus;
+    facts.serial = id.serial;
+    facts.removable = id.removable;
     if (group* g = getgrgid(st.st_gid)) facts.ownerGroup = g->gr_name;
 
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -13,8 +13,10 @@ struct DiskFacts {
     uint32_t cylinders = 0;        // from HDIO_GETGEO, else size / 512 / 16,065
     uint32_t heads = 0;            // from HDIO_GETGEO, else 255
     uint32_t sectorsPerTrack = 0;  // from HDIO_GETGEO, else 63
-    std::string model;             // sysfs vendor + model; an image file: its path
-    bool removable = false;
+    std::string model;             // udev's vendor and model (sysfs's without udev); an image file: its path
+    std::string bus;               // "SATA", "USB", "NVMe", "virtio" ...; empty when unknown
+    std::string serial;
+    bool removable = false;        // sysfs says so, or a USB or card-reader disk
     // Why the disk cannot be opened for reading (empty when it can).
     std::string readError;
     std::string ownerGroup;        // group that owns the device node

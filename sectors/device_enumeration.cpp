@@ -84,6 +84,8 @@ InfoPanel DeviceInfoPanel(int n, bool storeModel) {
     if (info.displayDevice.empty()) return panel;
     panel.rows.push_back("Linux Device   : " + info.displayDevice);
     platform::DiskFacts facts = platform::ProbeDisk(info.displayDevice);
+    if (!facts.bus.empty()) panel.rows.push_back("Bus   : " + facts.bus);
+    if (!facts.serial.empty()) panel.rows.push_back("Serial Number   : " + facts.serial);
     if (facts.logicalSectorSize != 512)
         panel.rows.push_back("Sector Size   : " + std::to_string(facts.logicalSectorSize) +
                              " bytes (Vornix reads 512-byte sectors only)");
