@@ -293,6 +293,9 @@ void FILE_SEARCH::BuildControls() {
     m_results->header()->setStretchLastSection(false);
     m_results->setColumnWidth(kName, 200);
     m_results->setColumnWidth(kPath, 200);
+    // The dates whole: "dd-Mon-yyyy hh:mm", with seconds on NTFS.
+    int dateWidth = m_results->fontMetrics().horizontalAdvance("00-May-0000 00:00:00") + 24;
+    for (int c : {kCreated, kModified, kAccessed}) m_results->setColumnWidth(c, dateWidth);
     m_results->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_results, &QTreeView::doubleClicked, this, [this](const QModelIndex& at) { Open(at.row()); });
     connect(m_results, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {

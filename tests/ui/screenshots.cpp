@@ -14,6 +14,7 @@
 #include "fat/fat_quick_scan.h"
 #include "sectors/sector_source.h"
 #include "found/file_display_dialog.h"
+#include "found/file_search_dialog.h"
 #include "partitions/exhaustive_partition_info_dialog.h"
 #include "partitions/partition_range_dialog.h"
 #include "wait_for_tree.h"
@@ -33,6 +34,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
 #include <QTest>
 
 namespace {
@@ -170,6 +174,14 @@ int main(int argc, char** argv) {
             Shoot(folder, view == kCmdLargeIcons ? "step4_large_icons" : "step4_small_icons", step4);
         }
         step4.MenuBar()->Item(kCmdDetails)->trigger();
+        {
+            FILE_SEARCH search(step4.Folders(), theJob.fileSystemName, FileSearchHost{}, &step4);
+            search.findChild<QLineEdit*>()->setText("*.*");
+            search.StartButton()->click();
+            if (!QTest::qWaitFor([&] { return !search.Busy(); }, 10000)) qWarning("the search did not end");
+            search.Results()->setCurrentIndex(search.Results()->model()->index(1, 0));
+            Shoot(folder, "step4_search", search);
+        }
 
         MemoryDevice device;
         std::string disk = platform::ListDisks()[0];
