@@ -92,10 +92,15 @@ InfoPanel DeviceInfoPanel(int n, bool storeModel) {
     std::string error = platform::ReadErrorOf(info.displayDevice);
     if (error.empty()) return panel;
     panel.rows.push_back("Cannot be read   : " + error);
+    // The wizard runs as the user: say how the user gets to read the disk.
     if (geteuid() != 0) {
-        std::string group = facts.ownerGroup;
-        panel.rows.push_back("Run Vornix as root" +
-                             (group.empty() ? std::string() : " or as a member of the group \"" + group + "\""));
+        const std::string& group = facts.ownerGroup;
+        bool joinable = !group.empty() && group != "root";
+        if (joinable)
+            panel.rows.push_back("To read it, join the group \"" + group + "\": sudo usermod -aG " + group +
+                                 " $USER, then log in again");
+        panel.rows.push_back(std::string(joinable ? "Or image it first" : "Image it first") +
+                             ": sudo vornix-cli image " + info.displayDevice + " --dest FOLDER/Image.img");
     }
     return panel;
 }
