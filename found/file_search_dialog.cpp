@@ -209,7 +209,16 @@ void FILE_SEARCH::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     layout->addLayout(grid);
+    BuildNameAndType(grid);
+    BuildDateAndSize(grid);
+    BuildResultList();
+    layout->addWidget(m_results, 1);
+    auto* bottom = new QHBoxLayout;
+    layout->addLayout(bottom);
+    BuildButtons(bottom);
+}
 
+void FILE_SEARCH::BuildNameAndType(QGridLayout* grid) {
     grid->addWidget(new QLabel(tr("Enter Search String "), this), 0, 0);
     m_pattern = Named(new QLineEdit(this), tr("Enter Search String"));
     m_pattern->setPlaceholderText(tr("Example - *.doc"));
@@ -228,7 +237,10 @@ void FILE_SEARCH::BuildControls() {
         connect(m_type, &QCheckBox::toggled, option, &QWidget::setEnabled);
     }
     m_deleted->button(0)->setChecked(true);
+}
 
+// "Date" and "Size" each enable the controls of their row.
+void FILE_SEARCH::BuildDateAndSize(QGridLayout* grid) {
     m_date = Named(new QCheckBox(tr("Date"), this), tr("Date"));
     grid->addWidget(m_date, 2, 0);
     m_dateColumn = Named(new QComboBox(this), tr("Date kind"));
@@ -280,7 +292,9 @@ void FILE_SEARCH::BuildControls() {
             control->setEnabled(false);
             connect(box, &QCheckBox::toggled, control, &QWidget::setEnabled);
         }
+}
 
+void FILE_SEARCH::BuildResultList() {
     m_results = Named(new QTreeView(this), tr("Search results"));
     m_model = new SearchResultModel(m_tree, m_fileSystemName == "NTFS", this);
     m_model->onTick = [this](int row, bool tick) { OnRowTicked(row, tick); };
@@ -305,10 +319,9 @@ void FILE_SEARCH::BuildControls() {
         menu.addAction(tr("&Open"), this, [this, row = index.row()] { Open(row); });
         menu.exec(m_results->viewport()->mapToGlobal(at));
     });
-    layout->addWidget(m_results, 1);
+}
 
-    auto* bottom = new QHBoxLayout;
-    layout->addLayout(bottom);
+void FILE_SEARCH::BuildButtons(QHBoxLayout* bottom) {
     m_selectAll = Named(new QCheckBox(tr("Select/Unselect All"), this), tr("Select/Unselect All"));
     connect(m_selectAll, &QCheckBox::clicked, this, &FILE_SEARCH::OnSelectAll);
     m_wait = new QLabel(tr("Please wait..."), this);

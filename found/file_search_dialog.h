@@ -18,6 +18,8 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,6 +54,10 @@ protected:
 
 private:
     void BuildControls();
+    void BuildNameAndType(QGridLayout* grid);
+    void BuildDateAndSize(QGridLayout* grid);
+    void BuildResultList();
+    void BuildButtons(QHBoxLayout* bottom);
     void OnStart();
     void StartSearch();
     void TakeFound();
