@@ -2,6 +2,7 @@
 
 #include "cli/output_text.h"
 #include "found/found_dates.h"
+#include "found/step4_selection.h"
 
 #include <cstdio>
 #include <optional>
@@ -76,8 +77,7 @@ private:
 
 template <typename Record>
 void PrintRow(const Record& r, bool folder, uint64_t size, uint32_t id, bool ntfs, int depth, std::ostream& out) {
-    const char* type = folder ? (r.deleted == 'y' ? "Deleted Folder" : "Folder")
-                              : (r.deleted == 'y' ? "Deleted File" : "File");
+    const char* type = ItemTypeText(folder, r.deleted == 'y');
     out << std::string(size_t(depth) * 2, ' ') << TerminalSafe(DisplayName(r.shortName, r.longName)) << "  [" << type << "]  "
         << size << "  " << ListDate(r.times, DateColumn::Modified, ntfs)
         << "  " << ListDate(r.times, DateColumn::Created, ntfs) << "  "

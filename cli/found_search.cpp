@@ -3,6 +3,7 @@
 #include "app/recovery_job.h"
 #include "cli/found_output.h"
 #include "cli/output_text.h"
+#include "found/step4_selection.h"
 #include "platform/text_codec.h"
 
 #include <cstdio>
@@ -94,12 +95,11 @@ void PrintSearchResults(const FoundItemStore& store, const SearchFilter& filter,
                 AppendFoundJson(text, r, path.empty() ? name : path + "/" + name, ntfs);
                 return;
             }
-            bool deleted = r.deleted == 'y';
-            text += TerminalSafe(name) + "  [" +
-                    (hit->folder ? (deleted ? "Deleted Folder" : "Folder") : (deleted ? "Deleted File" : "File")) +
-                    "]  " + TerminalSafe(path) + "  " + std::to_string(size) + "  " +
-                    ListDate(r.times, DateColumn::Created, ntfs) + "  " + ListDate(r.times, DateColumn::Modified, ntfs) +
-                    "  " + ListDate(r.times, DateColumn::Accessed, ntfs) + "  id " + std::to_string(id) + "\n";
+            text += TerminalSafe(name) + "  [" + ItemTypeText(hit->folder, r.deleted == 'y') + "]  " +
+                    TerminalSafe(path) + "  " + std::to_string(size);
+            for (DateColumn column : {DateColumn::Created, DateColumn::Modified, DateColumn::Accessed})
+                text += "  " + ListDate(r.times, column, ntfs);
+            text += "  id " + std::to_string(id) + "\n";
         };
         if (hit->folder) print(store.Folders()[hit->index], 0, hit->node);
         else print(store.Files()[hit->index], store.Files()[hit->index].size, store.Files()[hit->index].serial);

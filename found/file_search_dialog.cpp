@@ -140,7 +140,7 @@ private:
                 return hit.folder ? Text(DisplayName(Folder(hit).shortName, Folder(hit).longName))
                                   : Text(DisplayName(File(hit).shortName, File(hit).longName));
             case kType:
-                return QString(hit.folder ? (deleted ? "Deleted Folder" : "Folder") : (deleted ? "Deleted File" : "File"));
+                return QString(ItemTypeText(hit.folder, deleted));
             case kPath: return Text(SearchHitPath(m_tree, hit));
             case kSize: return QString::number(hit.folder ? 0 : File(hit).size);
             case kCreated: return Text(ListDate(times, DateColumn::Created, m_ntfs));

@@ -44,6 +44,11 @@ void UntickEmptyAncestors(FolderTree& tree, size_t node) {
 
 }  // namespace
 
+const char* ItemTypeText(bool folder, bool deleted) {
+    if (folder) return deleted ? "Deleted Folder" : "Folder";
+    return deleted ? "Deleted File" : "File";
+}
+
 std::vector<ListRow> ListRowsOf(const FolderTree& tree, size_t node, bool ntfs) {
     std::vector<ListRow> rows;
     for (size_t child : tree.Nodes()[node].children) {
@@ -53,7 +58,7 @@ std::vector<ListRow> ListRowsOf(const FolderTree& tree, size_t node, bool ntfs) 
         row.index = tree.Nodes()[child].folder;
         row.name = DisplayName(f.shortName, f.longName);
         row.deleted = f.deleted == 'y';
-        row.type = row.deleted ? "Deleted Folder" : "Folder";
+        row.type = ItemTypeText(true, row.deleted);
         row.modified = ListDate(f.times, DateColumn::Modified, ntfs);
         row.created = ListDate(f.times, DateColumn::Created, ntfs);
         row.accessed = ListDate(f.times, DateColumn::Accessed, ntfs);
@@ -68,7 +73,7 @@ std::vector<ListRow> ListRowsOf(const FolderTree& tree, size_t node, bool ntfs) 
         row.index = index;
         row.name = DisplayName(f.shortName, f.longName);
         row.deleted = f.deleted == 'y';
-        row.type = row.deleted ? "Deleted File" : "File";
+        row.type = ItemTypeText(false, row.deleted);
         row.size = f.size;
         row.modified = ListDate(f.times, DateColumn::Modified, ntfs);
         row.created = ListDate(f.times, DateColumn::Created, ntfs);

@@ -20,6 +20,9 @@ struct ListRow {
     bool deleted = false;
 };
 
+// "Folder", "Deleted Folder", "File" or "Deleted File".
+const char* ItemTypeText(bool folder, bool deleted);
+
 // The rows of the folder shown by `node`: its folders, then its files.
 std::vector<ListRow> ListRowsOf(const FolderTree& tree, size_t node, bool ntfs);
 
