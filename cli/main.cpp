@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/interrupt.h"
 #include "found/found_item_store.h"
+#include "platform/time_convert.h"
 
 #include <CLI/CLI.hpp>
 #include <clocale>
@@ -38,6 +39,7 @@ int ParseFailure(CLI::App& app, const CLI::ParseError& error) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    platform::PinLocalTimeZone();
     BlockStopSignals();  // before any thread starts
     CLI::App app{"vornix-cli: the recovery engine of Vornix from the command line", "vornix-cli"};
     app.set_version_flag("-V,--version", "vornix-cli Version 4.0");

@@ -1,5 +1,7 @@
 #include "platform/time_convert.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -65,6 +67,11 @@ std::optional<CalendarTime> DosDateTimeToCalendar(uint16_t date, uint16_t time) 
         return std::nullopt;
     t.dayOfWeek = DayOfWeek(t.year, t.month, t.day);
     return t;
+}
+
+void PinLocalTimeZone() {
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    tzset();
 }
 
 std::optional<time_t> LocalToUtc(const CalendarTime& local) {

@@ -31,6 +31,10 @@ int64_t FileTimeToUnix(uint64_t fileTime);
 std::optional<CalendarTime> DosDateTimeToCalendar(uint16_t date, uint16_t time);
 // The instant at which the given local time of the user's time zone falls.
 std::optional<time_t> LocalToUtc(const CalendarTime& local);
+// Names the system's time zone file in TZ when TZ is unset, so that the C
+// library reads it once rather than checking it on every conversion (one
+// a saved file). Call at start-up, before any thread starts.
+void PinLocalTimeZone();
 // The current local time.
 CalendarTime LocalNow();
 // Sets the last-write (and last-access) time of a file.

@@ -58,6 +58,13 @@ DestinationFolder& DestinationFolder::operator=(DestinationFolder&& other) noexc
     return *this;
 }
 
+DestinationFolder DestinationFolder::Duplicate() const {
+    DestinationFolder copy;
+    copy.m_fd = Ok() ? fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    copy.m_error = copy.m_fd < 0 ? errno : 0;
+    return copy;
+}
+
 bool DestinationFolder::Holds(const std::string& name) const {
     struct stat st;
     return Ok() && fstatat(m_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

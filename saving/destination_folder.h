@@ -26,6 +26,8 @@ public:
 
     bool Ok() const { return m_fd >= 0; }
     int Fd() const { return m_fd; }
+    // The same folder through a descriptor of its own.
+    DestinationFolder Duplicate() const;
     // Why opening failed: an entry that is not a folder (a link, a file)
     // holds the name, or anything else.
     bool NameTaken() const { return m_error == ELOOP || m_error == ENOTDIR; }

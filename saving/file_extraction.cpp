@@ -7,12 +7,16 @@
 #include "platform/folders.h"
 #include "platform/text_codec.h"
 #include "platform/time_convert.h"
+#include "saving/copy_queue.h"
 #include "saving/destination_folder.h"
+#include "saving/saving_run.h"
+#include "sectors/device_backend.h"
 #include "sectors/sector_source.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -53,6 +57,57 @@ std::string SectorRangesText(const std::vector<SectorRange>& ranges) {
     return text;
 }
 
+// A file whose bytes the kernel copies on the copy queue's thread: its
+// temporary file, open, and the pieces of the medium that make it up.
+struct DeferredFile {
+    struct Piece {
+        SectorSource::DetachedSpan span;
+        uint64_t sector = 0;
+        uint32_t count = 0;
+        size_t length = 0;  // the bytes of the file it holds
+    };
+    DestinationFolder folder;  // a descriptor of the file's folder of its own
+    std::string name, path, temporary;
+    bool replace = false;
+    int fd = -1;
+    std::vector<Piece> pieces;
+    size_t failed = 0;  // the first piece not copied
+    std::optional<time_t> when;
+    uint64_t size = 0;
+
+    DeferredFile() = default;
+    DeferredFile(const DeferredFile&) = delete;
+    DeferredFile& operator=(const DeferredFile&) = delete;
+    ~DeferredFile() {
+        for (Piece& piece : pieces) piece.span.backend->Close(piece.span.handle);
+        if (fd < 0) return;
+        close(fd);
+        folder.Remove(temporary);
+    }
+    // Where piece `index` starts in the file.
+    uint64_t Offset(size_t index) const {
+        uint64_t offset = 0;
+        for (size_t i = 0; i < index; ++i) offset += pieces[i].length;
+        return offset;
+    }
+    // The copy, the time and the name, on any thread; false when a piece
+    // did not arrive whole (nothing is noted: the fallback takes over).
+    bool Copy() {
+        for (; failed < pieces.size(); ++failed) {
+            const Piece& p = pieces[failed];
+            if (p.span.backend->CopyOut(p.span.handle, p.span.offset, p.length, fd) != static_cast<ssize_t>(p.length))
+                return false;
+        }
+        if (when) platform::SetLastWriteTime(fd, *when);
+        close(fd);
+        fd = -1;
+        if (folder.Commit(temporary, name, replace)) return true;
+        folder.Remove(temporary);
+        theSavingRun.NoteProblem("Not Saved", path, "name taken meanwhile");
+        return true;
+    }
+};
+
 // One destination file being written, under a temporary name until it is
 // finished. While it is open the sector source notes the sectors it cannot
 // read; at the end the saving run learns of those and of a write that failed
@@ -69,6 +124,22 @@ public:
         // A folder of that name cannot be replaced by a file (a name not
         // to be replaced was free when the run looked).
         if (!replace || !m_folder.HoldsFolder(m_name)) m_fd = m_folder.CreateTemporary(m_temporary);
+        m_source.WatchUnreadable(&m_unreadable);
+    }
+    // Takes over a deferred file whose kernel copy stopped at piece
+    // `file.failed`: what that piece wrote is taken back.
+    Destination(SectorSource& source, DeferredFile& file)
+        : m_source(source),
+          m_folder(file.folder),
+          m_name(file.name),
+          m_path(file.path),
+          m_temporary(file.temporary),
+          m_replace(file.replace),
+          m_fd(file.fd),
+          m_written(file.Offset(file.failed)) {
+        file.fd = -1;
+        m_short = ftruncate(m_fd, static_cast<off_t>(m_written)) != 0 ||
+                  lseek(m_fd, static_cast<off_t>(m_written), SEEK_SET) < 0;
         m_source.WatchUnreadable(&m_unreadable);
     }
     ~Destination() {
@@ -97,6 +168,17 @@ public:
             m_short = ftruncate(m_fd, static_cast<off_t>(m_written)) != 0 ||
                       lseek(m_fd, static_cast<off_t>(m_written), SEEK_SET) < 0;
         return copy;
+    }
+    // Hands the open file to `file`, for its bytes to be copied later.
+    void HandOver(DeferredFile& file) {
+        m_source.WatchUnreadable(nullptr);
+        file.folder = m_folder.Duplicate();
+        file.name = m_name;
+        file.path = m_path;
+        file.temporary = m_temporary;
+        file.replace = m_replace;
+        file.fd = m_fd;
+        m_fd = -1;
     }
     // Closes the file with the found time `when` (when there is one) and
     // gives it its name; a run stopped meanwhile removes it instead.
@@ -186,7 +268,10 @@ bool PrepareFile(SaveTarget& target, const TargetFolder& folder, const FoundFile
         run.NoteProblem("Not Saved", PathOf(target), limit);
         return false;
     }
+    // A file still being copied holds its name as much as one on disk.
+    if (run.copies) run.copies->Settle(PathOf(target));
     if (folder->Holds(platform::Utf16ToUtf8(target.name))) {
+        if (run.copies) run.copies->Drain();  // before numbered names are tried
         ReplaceChoice choice = run.replaceChoice;
         if (choice != ReplaceChoice::NoToAll && choice != ReplaceChoice::RenameAll && choice != ReplaceChoice::YesToAll) {
             choice = CurrentPrompt().AskReplace();
@@ -223,40 +308,121 @@ bool CopySectors(SectorSource& source, Destination& out, uint64_t sector, uint32
     return true;
 }
 
-// Copies `sectors` sectors from `sector` on (whole clusters, consecutive on
-// the medium; sector 0 with `sparse`: zeros) as CopySectors does, but in
-// pieces of up to 1 MiB: a piece is copied by the kernel, or read whole in
-// one request and written at once; one that does not arrive whole is copied
-// again by CopySectors, block by block under the Bad Sectors rules. Only
-// the sectors the file still needs are read.
-bool CopyStretch(SectorSource& source, Destination& out, uint64_t sector, uint64_t sectors, uint32_t spc, bool sparse,
-                 uint64_t size, uint64_t& done, bool interactive) {
-    using Copy = SectorSource::Copy;
+// The pieces of up to 1 MiB that a stretch of `sectors` sectors from
+// `sector` on (whole clusters, consecutive on the medium) is copied in: only
+// the sectors the file still needs after `done` of its `size` bytes, in
+// whole blocks. piece(at, n, length) returns false to stop; so does this.
+template <typename Piece>
+bool ForEachPiece(uint64_t sector, uint64_t sectors, uint32_t spc, uint64_t size, const uint64_t& done, Piece piece) {
     constexpr uint64_t kPieceSectors = 2048;  // a multiple of every cluster size
     uint64_t block = spc >= kBlockSectors ? kBlockSectors : 1;
     uint64_t wanted = (size - done + kSectorSize - 1) / kSectorSize;
     wanted = std::min(sectors, (wanted + block - 1) / block * block);
-    std::vector<uint8_t> buffer;  // for the pieces the kernel does not copy
     for (uint64_t s = 0; s < wanted && done < size;) {
-        if (!GoOn(interactive)) return false;
         auto n = static_cast<uint32_t>(std::min(kPieceSectors, wanted - s));
         uint64_t at = sector + s;
         s += n;
-        size_t length = static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * kSectorSize, size - done));
+        if (!piece(at, n, static_cast<size_t>(std::min<uint64_t>(uint64_t{n} * kSectorSize, size - done)))) return false;
+    }
+    return true;
+}
+
+// Copies a stretch (sector 0 with `sparse`: zeros) as CopySectors does, but
+// in its pieces: a piece is copied by the kernel, or read whole in one
+// request and written at once; one that does not arrive whole is copied
+// again by CopySectors, block by block under the Bad Sectors rules.
+bool CopyStretch(SectorSource& source, Destination& out, uint64_t sector, uint64_t sectors, uint32_t spc, bool sparse,
+                 uint64_t size, uint64_t& done, bool interactive) {
+    using Copy = SectorSource::Copy;
+    std::vector<uint8_t> buffer;  // for the pieces the kernel does not copy
+    return ForEachPiece(sector, sectors, spc, size, done, [&](uint64_t at, uint32_t n, size_t length) {
+        if (!GoOn(interactive)) return false;
         Copy copy = sparse ? Copy::Unsupported : out.CopyFrom(at, n, length);
         if (copy != Copy::Done) {
             buffer.assign(size_t{n} * kSectorSize, 0);
             bool whole = sparse || (copy == Copy::Unsupported && source.ReadWhole(at, n, buffer.data()));
-            if (!whole) {
-                if (!CopySectors(source, out, at, n, spc, false, size, done, interactive)) return false;
-                continue;
-            }
+            if (!whole) return CopySectors(source, out, at, n, spc, false, size, done, interactive);
             if (!out.Write(buffer.data(), length)) return false;
         }
         done += length;
         Written(length, done, size, interactive);
+        return true;
+    });
+}
+
+// Consecutive sectors of a file on the medium, or a stretch of zeros.
+struct Stretch {
+    uint64_t first = 0, sectors = 0;
+    bool sparse = false;
+};
+
+// The whole file as pieces the kernel can copy on another thread; false
+// when some piece cannot be (zeros, a medium or a backend that cannot).
+bool PlanDetached(SectorSource& source, const std::vector<Stretch>& stretches, uint32_t spc, DeferredFile& file) {
+    uint64_t done = 0;
+    for (const Stretch& stretch : stretches) {
+        if (done >= file.size) break;
+        if (stretch.sparse) return false;
+        bool planned = ForEachPiece(stretch.first, stretch.sectors, spc, file.size, done,
+                                    [&](uint64_t at, uint32_t n, size_t length) {
+                                        auto span = source.Detach(at, n);
+                                        if (!span) return false;
+                                        file.pieces.push_back({*span, at, n, length});
+                                        done += length;
+                                        return true;
+                                    });
+        if (!planned) return false;
     }
     return true;
+}
+
+// After a deferred copy stopped short, on the saving walk's thread: the
+// rest of the file copied as it would have been here, under the Bad Sectors
+// rules, and finished.
+void FinishHere(SectorSource& source, DeferredFile& file, uint32_t spc) {
+    Destination out(source, file);
+    uint64_t done = file.Offset(file.failed);
+    theSavingRun.bytesCopied -= file.Offset(file.pieces.size()) - done;  // counted when it was queued
+    for (size_t i = file.failed; i < file.pieces.size() && done < file.size; ++i) {
+        const DeferredFile::Piece& p = file.pieces[i];
+        if (!CopyStretch(source, out, p.sector, p.count, spc, false, file.size, done, true)) break;
+    }
+    out.Finish(file.when, true);
+}
+
+// Queues a file the kernel can copy whole on the copy queue; false when it
+// is to be copied here.
+bool Defer(SectorSource& source, Destination& out, const std::vector<Stretch>& stretches, uint64_t size,
+           std::optional<time_t> when, bool interactive) {
+    constexpr uint64_t kLargestDeferred = 8ull << 20;
+    CopyQueue* queue = theSavingRun.copies;
+    if (!interactive || !queue || size == 0 || size > kLargestDeferred) return false;
+    uint32_t spc = std::max<uint32_t>(theJob.workerGeometry.sectorsPerCluster, 1);
+    auto file = std::make_shared<DeferredFile>();
+    file->size = size;
+    file->when = when;
+    if (!PlanDetached(source, stretches, spc, *file)) return false;
+    out.HandOver(*file);
+    uint64_t planned = file->Offset(file->pieces.size());
+    queue->Post({file->path, planned, [file] { return file->Copy(); },
+                 [file, &source, spc] { FinishHere(source, *file, spc); }});
+    Written(planned, planned, size, true);
+    return true;
+}
+
+// Writes a file from its stretches until its size; stretches that end
+// early leave it short.
+void WriteStretches(SectorSource& source, Destination& out, const std::vector<Stretch>& stretches, uint64_t size,
+                    std::optional<time_t> when, bool interactive) {
+    if (Defer(source, out, stretches, size, when, interactive)) return;
+    uint32_t spc = std::max<uint32_t>(theJob.workerGeometry.sectorsPerCluster, 1);
+    uint64_t done = 0;
+    for (const Stretch& stretch : stretches)
+        if (done >= size || !CopyStretch(source, out, stretch.first, stretch.sectors, spc, stretch.sparse, size, done,
+                                         interactive))
+            break;
+    out.Finish(when, interactive);
+    if (interactive && done >= size) theSavingRun.currentPercent = 100;
 }
 
 // The instant of a DOS date and time (local clock time); nothing for an
@@ -370,21 +536,18 @@ int SaveFatFile(SectorSource& source, const SaveTarget& given, const FoundFile& 
     Destination out(source, target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     // The clusters in file order, consecutive ones taken together.
-    std::vector<std::pair<uint64_t, uint64_t>> stretches;  // first sector, sectors
+    std::vector<Stretch> stretches;
     uint32_t cluster = file.ownId;
     for (uint32_t k = 0; k < std::max<uint32_t>(needed, 1); ++k) {
         if (k > 0) cluster = chain.empty() ? cluster + 1 : chain[k];
         uint64_t first = ClusterSector(g, cluster);
-        if (!stretches.empty() && stretches.back().first + stretches.back().second == first)
-            stretches.back().second += spc;
+        if (!stretches.empty() && stretches.back().first + stretches.back().sectors == first)
+            stretches.back().sectors += spc;
         else
             stretches.push_back({first, spc});
     }
-    uint64_t done = 0;
-    for (const auto& [first, sectors] : stretches)
-        if (done >= size || !CopyStretch(source, out, first, sectors, spc, false, size, done, interactive)) break;
-    out.Finish(DosInstant(static_cast<uint16_t>(file.times[0]), static_cast<uint16_t>(file.times[1])), interactive);
-    if (interactive && done >= size) theSavingRun.currentPercent = 100;
+    WriteStretches(source, out, stretches, size,
+                   DosInstant(static_cast<uint16_t>(file.times[0]), static_cast<uint16_t>(file.times[1])), interactive);
     return 1;
 }
 
@@ -428,14 +591,9 @@ int WriteExtents(SectorSource& source, const SaveTarget& target, const RunTable&
     Destination out(source, target, folder, replace);
     if (!OpenDestination(out, interactive)) return 0;
     uint32_t spc = std::max<uint32_t>(theJob.workerGeometry.sectorsPerCluster, 1);
-    uint64_t done = 0;
-    for (const Run& run : runs) {
-        uint32_t whole = run.sectors / spc * spc;
-        if (done >= size || !CopyStretch(source, out, run.startSector, whole, spc, run.startSector == 0, size, done,
-                                         interactive))
-            break;
-    }
-    out.Finish(FileTimeInstant(fileTime), interactive);
+    std::vector<Stretch> stretches;
+    for (const Run& run : runs) stretches.push_back({run.startSector, run.sectors / spc * spc, run.startSector == 0});
+    WriteStretches(source, out, stretches, size, FileTimeInstant(fileTime), interactive);
     return 1;
 }
 

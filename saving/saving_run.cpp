@@ -4,6 +4,7 @@
 #include "app/report.h"
 #include "platform/folders.h"
 #include "platform/text_codec.h"
+#include "saving/copy_queue.h"
 #include "saving/destination_folder.h"
 #include "saving/file_extraction.h"
 
@@ -120,6 +121,7 @@ private:
         m_lengths.push_back(m_path.size());
         m_path = platform::JoinPath(m_path, name);
         m_names.push_back(name);
+        if (theSavingRun.copies) theSavingRun.copies->Settle(m_path);  // a file still taking this name
         size_t depth = m_names.size();
         bool fromLast = m_last.Ok() && m_lastDepth + 1 == depth;
         size_t from = fromLast ? depth - 1 : m_open.size() - 1;
@@ -146,6 +148,35 @@ private:
 
 std::string MinutesSeconds(int64_t seconds) {
     return std::to_string(seconds / 60) + " Min " + std::to_string(seconds % 60) + " Sec";
+}
+
+// The saving walk: the root's files, then each taken folder and its files.
+void SaveTree(SectorSource& source, FolderTree& tree, const std::string& fs) {
+    SavingRun& run = theSavingRun;
+    OpenPath open(run.destination);
+    if (!open.Root().Ok()) {
+        run.NoteProblem("Not Saved", run.destination, "folder cannot be created");
+        return;
+    }
+    SaveFolderFiles(source, open.Root(), run.destination, tree.RootId(), fs);
+    WalkTakenFolders(
+        tree,
+        [&](size_t node) {
+            if (run.abort) return false;
+            std::string name = platform::Utf16ToUtf8(SafeFileName(platform::Utf8ToUtf16(tree.Label(node))));
+            std::string path = platform::JoinPath(open.Path(), name);
+            std::string problem = PathLimitProblem(path, name);
+            const DestinationFolder* folder = problem.empty() ? open.Enter(name) : nullptr;
+            if (!folder) {
+                if (problem.empty()) open.Leave();
+                run.NoteProblem("Not Saved", path, problem.empty() ? "folder cannot be created" : problem);
+                return false;
+            }
+            uint32_t id = tree.FolderId(node);
+            if (IsScannedFileSystem(fs) && id != 0) SaveFolderFiles(source, *folder, open.Path(), id, fs);
+            return true;
+        },
+        [&](size_t) { open.Leave(); });
 }
 
 }  // namespace
@@ -215,30 +246,11 @@ void SaveSelection(SectorSource& source, FolderTree& tree, const std::string& fs
     SavingRun& run = theSavingRun;
     run.elapsedBase = static_cast<int64_t>(std::time(nullptr));
     if (!TakesRoot(tree)) return;
-    OpenPath open(run.destination);
-    if (!open.Root().Ok()) {
-        run.NoteProblem("Not Saved", run.destination, "folder cannot be created");
-        return;
-    }
-    SaveFolderFiles(source, open.Root(), run.destination, tree.RootId(), fs);
-    WalkTakenFolders(
-        tree,
-        [&](size_t node) {
-            if (run.abort) return false;
-            std::string name = platform::Utf16ToUtf8(SafeFileName(platform::Utf8ToUtf16(tree.Label(node))));
-            std::string path = platform::JoinPath(open.Path(), name);
-            std::string problem = PathLimitProblem(path, name);
-            const DestinationFolder* folder = problem.empty() ? open.Enter(name) : nullptr;
-            if (!folder) {
-                if (problem.empty()) open.Leave();
-                run.NoteProblem("Not Saved", path, problem.empty() ? "folder cannot be created" : problem);
-                return false;
-            }
-            uint32_t id = tree.FolderId(node);
-            if (IsScannedFileSystem(fs) && id != 0) SaveFolderFiles(source, *folder, open.Path(), id, fs);
-            return true;
-        },
-        [&](size_t) { open.Leave(); });
+    CopyQueue copies;
+    run.copies = &copies;
+    SaveTree(source, tree, fs);
+    copies.Drain();
+    run.copies = nullptr;
 }
 
 void UpdateSavingProgress(uint64_t written, uint64_t fileSize) {

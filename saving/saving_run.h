@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class CopyQueue;
 class SectorSource;
 
 struct SavingRun {
@@ -26,6 +27,8 @@ struct SavingRun {
     std::atomic<bool> abort{false};
     // Pause before every file and between blocks, Stop, and the run's one result.
     JobControl control;
+    // The files copied on a second thread, while a saving walk runs.
+    CopyQueue* copies = nullptr;
 
     // What the progress dialog shows.
     std::atomic<int> currentPercent{0};

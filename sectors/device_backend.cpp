@@ -16,6 +16,8 @@ public:
 
     void Close(int handle) override { close(handle); }
 
+    int Duplicate(int handle) override { return fcntl(handle, F_DUPFD_CLOEXEC, 0); }
+
     ssize_t ReadAt(int handle, void* buffer, size_t len, uint64_t offset) override {
         size_t done = 0;
         while (done < len) {

@@ -28,6 +28,13 @@ public:
         (void)handle, (void)offset, (void)len, (void)out;
         return -1;
     }
+    // A second handle of the medium of `handle`, for CopyOut on another
+    // thread while this one goes on reading; -1 when this backend cannot
+    // copy from two threads at once. Close releases it.
+    virtual int Duplicate(int handle) {
+        (void)handle;
+        return -1;
+    }
 };
 
 // Files and block devices through POSIX calls.

@@ -165,6 +165,15 @@ SectorSource::Copy SectorSource::CopyWhole(uint64_t startSector, uint32_t count,
     return static_cast<size_t>(copied) == bytes ? Copy::Done : Copy::Failed;
 }
 
+std::optional<SectorSource::DetachedSpan> SectorSource::Detach(uint64_t startSector, uint32_t count) {
+    DetachedSpan span;
+    int fd = WholeHandle(startSector, count, span.offset);
+    span.handle = fd < 0 ? -1 : m_backend.Duplicate(fd);
+    if (span.handle < 0) return std::nullopt;
+    span.backend = &m_backend;
+    return span;
+}
+
 void SectorSource::NoteUnreadable(uint64_t first, uint64_t count) {
     if (!m_watch || count == 0) return;
     std::vector<SectorRange>& ranges = *m_watch;

@@ -86,6 +86,16 @@ public:
     // Unsupported: nothing was tried.
     enum class Copy { Done, Failed, Unsupported };
     Copy CopyWhole(uint64_t startSector, uint32_t count, size_t bytes, int out);
+    // Where CopyWhole would copy from, for a copy made later on another
+    // thread: the backend, a handle of the caller's own (closed through the
+    // backend) and the byte offset. Nothing when the medium or the backend
+    // cannot give one; the stretch is then copied here, as before.
+    struct DetachedSpan {
+        DeviceBackend* backend = nullptr;
+        int handle = -1;
+        uint64_t offset = 0;
+    };
+    std::optional<DetachedSpan> Detach(uint64_t startSector, uint32_t count);
     // Starts noting unreadable sectors into `ranges` (nullptr stops); the
     // saving run watches each file it writes.
     void WatchUnreadable(std::vector<SectorRange>* ranges) { m_watch = ranges; }

@@ -1,6 +1,7 @@
 // vornix: the recovery wizard. The front page runs modally as the main
 // window; when it closes, the program ends.
 //   vornix [IMAGE]   IMAGE: a raw image file or an image set's folder, chosen in Step 1
+#include "platform/time_convert.h"
 #include "wizard/step1_dialog.h"
 #include "wizard/wizard_main.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    platform::PinLocalTimeZone();
     QApplication app(argc, argv);
     QApplication::setApplicationName("Vornix");
     QApplication::setApplicationVersion(VORNIX_VERSION);

@@ -299,6 +299,31 @@ TEST_F(SavingWalkTest, ACopyCutShortByABadSectorIsTakenBackAndReadAgainInBlocks)
               std::vector<std::string>{"Damaged File : " + dest + "/a.txt : unreadable sectors 11-12"});
 }
 
+// Files copied on the second thread end as they would on one: a copy cut
+// short is finished on the walk's thread under the Bad Sectors rules, and a
+// name still being copied is taken (a second a.txt, a folder named as a file).
+TEST_F(SavingWalkTest, FilesCopiedOnASecondThreadEndAsOnOne) {
+    device.copiesOut = device.copiesOnAnyThread = true;
+    device.failing = {11, 12};
+    for (size_t i = 10 * kSectorSize; i < 14 * kSectorSize; ++i) disk()[i] = static_cast<uint8_t>(i * 7 + 1);
+    theStore.AddFile("", u"a.txt", 'y', 512, 0, 0, 40, 0, FoundTimes{});
+    theStore.AddFile("", u"Sub", 'n', 512, 0, 0, 41, 0, FoundTimes{});
+    theSavingRun.replaceChoice = ReplaceChoice::RenameAll;
+    Save();
+    std::string dest = theSavingRun.destination;
+    std::ifstream in(dest + "/a.txt", std::ios::binary);
+    std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> expected(disk().begin() + 10 * kSectorSize, disk().begin() + 14 * kSectorSize);
+    std::fill(expected.begin() + kSectorSize, expected.begin() + 3 * kSectorSize, 0);
+    EXPECT_EQ(saved, expected);
+    EXPECT_TRUE(IsFile(dest + "/a0.txt"));
+    EXPECT_TRUE(IsFile(dest + "/Sub"));
+    EXPECT_TRUE(IsFile(dest + "/Sub0/b.txt"));
+    EXPECT_EQ(theSavingRun.Problems(),
+              std::vector<std::string>{"Damaged File : " + dest + "/a.txt : unreadable sectors 11-12"});
+    EXPECT_EQ(theSavingRun.bytesCopied, theSavingRun.selectedBytes);
+}
+
 TEST_F(SavingWalkTest, AFileCutShortByTheDestinationIsNamedAndKeepsNoFoundTime) {
     theStore.File(0).times = {Dos(2008, 3, 5), 0, 0, 0, 0, 0};
     // Files may not grow past 1 KiB: a.txt (2 KiB) is cut short as on a full disk.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -33,16 +34,21 @@ public:
     }
 
     int Open(const std::string& path, bool forWriting) override {
+        std::lock_guard<std::mutex> hold(lock);
         ++opens;
         if (!media.count(path) || (forWriting && readOnly.count(path))) return -1;
         handles.push_back(path);
         return static_cast<int>(handles.size() - 1);
     }
-    void Close(int) override { ++closes; }
+    void Close(int) override {
+        std::lock_guard<std::mutex> hold(lock);
+        ++closes;
+    }
 
     // A request that touches a failing sector moves nothing past it and fails.
     ssize_t ReadAt(int handle, void* buffer, size_t len, uint64_t offset) override {
         if (beforeRead) beforeRead();
+        std::lock_guard<std::mutex> hold(lock);
         reads.push_back({offset / kSectorSize, static_cast<uint32_t>(len / kSectorSize)});
         const std::vector<uint8_t>& data = media[handles[handle]];
         if (offset >= data.size()) return 0;
@@ -58,6 +64,7 @@ public:
     }
 
     ssize_t WriteAt(int handle, const void* src, size_t len, uint64_t offset) override {
+        std::lock_guard<std::mutex> hold(lock);
         writes.push_back({offset / kSectorSize, static_cast<uint32_t>(len / kSectorSize)});
         std::vector<uint8_t>& data = media[handles[handle]];
         for (uint64_t s = offset / kSectorSize; s * kSectorSize < offset + len; ++s)
@@ -71,6 +78,7 @@ public:
     // sector, written onto `out`.
     ssize_t CopyOut(int handle, uint64_t offset, size_t len, int out) override {
         if (!copiesOut) return -1;
+        std::lock_guard<std::mutex> hold(lock);
         copies.push_back({offset / kSectorSize, static_cast<uint32_t>((len + kSectorSize - 1) / kSectorSize)});
         const std::vector<uint8_t>& data = media[handles[handle]];
         size_t n = offset < data.size() ? std::min<size_t>(len, data.size() - offset) : 0;
@@ -79,7 +87,16 @@ public:
         return n ? write(out, data.data() + offset, n) : 0;
     }
 
+    // With `copiesOut` and `copiesOnAnyThread`, a second handle of the medium.
+    int Duplicate(int handle) override {
+        if (!copiesOut || !copiesOnAnyThread) return -1;
+        std::lock_guard<std::mutex> hold(lock);
+        handles.push_back(handles[handle]);
+        return static_cast<int>(handles.size() - 1);
+    }
+
     bool Size(int handle, uint64_t& size) override {
+        std::lock_guard<std::mutex> hold(lock);
         size = media[handles[handle]].size();
         return true;
     }
@@ -89,6 +106,8 @@ public:
     std::set<uint64_t> failing;        // sectors that fail, on every medium
     std::set<std::string> readOnly;
     bool copiesOut = false;
+    bool copiesOnAnyThread = false;
+    std::mutex lock;  // the saving run copies on a second thread
     std::vector<Request> copies;
     std::vector<std::string> handles;  // index = handle
     std::vector<Request> reads, writes;
