@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    libgtest-dev libblkid-dev libudev-dev
+    libgtest-dev libblkid-dev libudev-dev libsystemd-dev
     qt6-base-dev qt6-svg-dev libgl-dev
     xvfb xauth                # screenshots of the dialogs
     dosfstools mtools fdisk   # making test images
@@ -13,6 +13,8 @@ packages=(
     clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
     libcli11-dev              # the command line's arguments
     desktop-file-utils appstream groff-base  # checking the installed desktop entry, metainfo, man pages
+    gddrescue                 # reading rescue maps as an independent tool does
+    dbus python3-dbus python3-gi  # a stand-in disk service on a private bus
 )
 
 missing=()
