@@ -1,6 +1,7 @@
 #include "cli/source_option.h"
 
 #include "app/recovery_job.h"
+#include "platform/device_access.h"
 #include "platform/device_paths.h"
 #include "platform/disk_probe.h"
 #include "platform/folders.h"
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,30 @@ bool OpenImageFolder(const std::string& folder, std::string& error) {
     return true;
 }
 
+// Opens the source for reading once; a disk the user may not read is asked
+// of the system's disk service, and without it the error says what to do.
+bool Readable(const std::string& source, const struct stat& st, std::string& error) {
+    int fd = platform::OpenForReading(source);
+    int code = errno;
+    if (fd < 0 && code == EACCES && S_ISBLK(st.st_mode)) {
+        platform::AccessGrant grant = platform::AskDiskServiceForReading(source);
+        if (grant.granted) fd = platform::OpenForReading(source);
+        if (fd < 0) {
+            error = source + ": " + std::strerror(code) + " (the disk service: " + grant.why + ")";
+            group* owner = getgrgid(st.st_gid);
+            for (const std::string& row : platform::ReadAccessAdvice(source, owner ? owner->gr_name : ""))
+                error += "\n  " + row;
+            return false;
+        }
+    }
+    if (fd < 0) {
+        error = source + ": " + std::strerror(code);
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
 }  // namespace
 
 bool OpenSource(const std::string& source, std::string& error) {
@@ -40,15 +66,7 @@ bool OpenSource(const std::string& source, std::string& error) {
     }
     if (S_ISDIR(st.st_mode)) return OpenImageFolder(source, error);
 
-    int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int code = errno;
-        error = source + ": " + std::strerror(code);
-        if (code == EACCES && S_ISBLK(st.st_mode))
-            error += " (reading a disk needs root, or membership of the group that owns the device)";
-        return false;
-    }
-    close(fd);
+    if (!Readable(source, st, error)) return false;
     platform::DiskFacts facts = platform::ProbeDisk(source);
     if (std::string refusal = platform::SectorSizeRefusal(facts); !refusal.empty()) {
         error = source + ": " + refusal;

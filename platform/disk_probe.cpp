@@ -1,5 +1,6 @@
 #include "platform/disk_probe.h"
 
+#include "platform/device_access.h"
 #include "platform/disk_identity.h"
 
 #include <cerrno>
@@ -52,7 +53,7 @@ void FillBlockDeviceFacts(const std::string& path, const struct stat& st, DiskFa
     facts.removable = id.removable;
     if (group* g = getgrgid(st.st_gid)) facts.ownerGroup = g->gr_name;
 
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenForReading(path, O_NONBLOCK);
     if (fd < 0) return;
     uint64_t size = 0;
     if (ioctl(fd, BLKGETSIZE64, &size) == 0 && size) facts.sizeBytes = size;
@@ -70,7 +71,7 @@ void FillBlockDeviceFacts(const std::string& path, const struct stat& st, DiskFa
 }  // namespace
 
 std::string ReadErrorOf(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenForReading(path, O_NONBLOCK);
     if (fd < 0) return std::strerror(errno);
     close(fd);
     return {};

@@ -1,5 +1,7 @@
 #include "sectors/device_backend.h"
 
+#include "platform/device_access.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/sendfile.h>
@@ -11,7 +13,7 @@ namespace {
 class PosixBackend : public DeviceBackend {
 public:
     int Open(const std::string& path, bool forWriting) override {
-        return open(path.c_str(), (forWriting ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+        return forWriting ? open(path.c_str(), O_WRONLY | O_CLOEXEC) : platform::OpenForReading(path);
     }
 
     void Close(int handle) override { close(handle); }

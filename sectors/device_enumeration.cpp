@@ -1,6 +1,7 @@
 #include "sectors/device_enumeration.h"
 
 #include "app/recovery_job.h"
+#include "platform/device_access.h"
 #include "platform/device_paths.h"
 #include "platform/disk_probe.h"
 #include "platform/free_space.h"
@@ -93,15 +94,9 @@ InfoPanel DeviceInfoPanel(int n, bool storeModel) {
     if (error.empty()) return panel;
     panel.rows.push_back("Cannot be read   : " + error);
     // The wizard runs as the user: say how the user gets to read the disk.
-    if (geteuid() != 0) {
-        const std::string& group = facts.ownerGroup;
-        bool joinable = !group.empty() && group != "root";
-        if (joinable)
-            panel.rows.push_back("To read it, join the group \"" + group + "\": sudo usermod -aG " + group +
-                                 " $USER, then log in again");
-        panel.rows.push_back(std::string(joinable ? "Or image it first" : "Image it first") +
-                             ": sudo vornix-cli image " + info.displayDevice + " --dest FOLDER/Image.img");
-    }
+    if (geteuid() != 0)
+        for (const std::string& row : platform::ReadAccessAdvice(info.displayDevice, facts.ownerGroup))
+            panel.rows.push_back(row);
     return panel;
 }
 

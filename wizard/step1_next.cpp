@@ -3,11 +3,16 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "platform/device_access.h"
+#include "platform/device_paths.h"
 #include "platform/disk_probe.h"
 #include "sectors/geometry_cache.h"
 #include "sectors/sector_source.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +44,34 @@ std::string SectorSizeRefusalOfChoice() {
     if (strncasecmp(name.c_str(), "Disk", 4) != 0) return {};
     std::string path = ReadDeviceInfo(DiskNumberOfName(name)).displayDevice;
     return path.empty() ? std::string() : platform::SectorSizeRefusal(platform::ProbeDisk(path));
+}
+
+// The Linux device of the chosen disk or drive; empty for an image.
+std::string ChoiceDevicePath() {
+    const std::string& name = theJob.sourceName;
+    if (strncasecmp(name.c_str(), "Disk", 4) == 0) return ReadDeviceInfo(DiskNumberOfName(name)).displayDevice;
+    if (name.size() < 4) return {};
+    char letter = name[name.size() - 3];
+    for (const platform::LogicalDrive& drive : platform::ListLogicalDrives())
+        if (drive.letter == letter) return drive.path;
+    return {};
+}
+
+// A device the user may not read is asked of the system's disk service
+// (which may ask for a password); what to do when it says no or is missing.
+std::string AccessRefusalOfChoice() {
+    std::string path = ChoiceDevicePath();
+    if (path.empty()) return {};
+    int fd = platform::OpenForReading(path, O_NONBLOCK);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 || errno != EACCES) return {};
+    platform::AccessGrant grant = platform::AskDiskServiceForReading(path);
+    if (grant.granted) return {};
+    std::string text = "Vornix cannot read " + path + ": permission denied.";
+    if (!grant.serviceMissing) text += " The system did not allow it: " + grant.why;
+    for (const std::string& row : platform::ReadAccessAdvice(path, platform::ProbeDisk(path).ownerGroup))
+        text += "\n" + row + ".";
+    return text;
 }
 
 void SetSourceDevice() {
@@ -85,7 +118,9 @@ bool Step1Next(Step1Kind kind, const std::vector<std::string>& panelRows) {
         ShowMessage(message);
         return false;
     }
-    if (std::string refusal = SectorSizeRefusalOfChoice(); !refusal.empty()) {
+    std::string refusal = SectorSizeRefusalOfChoice();
+    if (refusal.empty()) refusal = AccessRefusalOfChoice();  // only then may a password be asked
+    if (!refusal.empty()) {
         ShowMessage(refusal);
         return false;
     }
