@@ -9,8 +9,10 @@
 #include "saving/saving_run.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QThread>
+#include <QUrl>
 
 #include <chrono>
 #include <condition_variable>
@@ -132,6 +134,11 @@ void DialogPrompt::ShowSystemError(const std::string& text) {
             return true;
         },
         true);
+}
+
+bool DialogPrompt::OpenWithDesktop(const std::string& path) {
+    return OnUiThread([path] { return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path))); },
+                      true);
 }
 
 void DialogPrompt::ShowTextFile(const std::string& path) {

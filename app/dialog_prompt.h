@@ -13,6 +13,7 @@ public:
     void ShowSystemError(const std::string& text) override;
     ReplaceChoice AskReplace() override;
     WriteErrorChoice AskWriteError() override;
+    bool OpenWithDesktop(const std::string& path) override;
     void ShowTextFile(const std::string& path) override;
     std::optional<std::string> AskDestination() override;
 };

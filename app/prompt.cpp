@@ -1,5 +1,7 @@
 #include "app/prompt.h"
 
+#include "platform/shell.h"
+
 #include <atomic>
 #include <cstdlib>
 
@@ -16,6 +18,8 @@ public:
 std::atomic<Prompt*> currentPrompt{nullptr};
 
 }  // namespace
+
+bool Prompt::OpenWithDesktop(const std::string& path) { return platform::ShellOpen(path); }
 
 void Prompt::ExitProcess() { std::_Exit(0); }
 

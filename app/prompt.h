@@ -35,6 +35,9 @@ public:
     // the folder chosen, empty when cancelled; nothing when this prompt
     // cannot ask (the search then gives up).
     virtual std::optional<std::string> AskDestination() { return std::nullopt; }
+    // Hands a file to the desktop's program for its type; false when no
+    // program could be started. The window does not wait for that program.
+    virtual bool OpenWithDesktop(const std::string& path);
     // Shows a report file when the desktop has no handler for text files.
     virtual void ShowTextFile(const std::string& path) = 0;
     // Ends the process at once with exit code 0.

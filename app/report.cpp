@@ -4,7 +4,6 @@
 #include "app/prompt.h"
 #include "platform/folders.h"
 #include "platform/registry_file.h"
-#include "platform/shell.h"
 #include "platform/text_codec.h"
 
 #include <cstdio>
@@ -94,7 +93,7 @@ void ViewReport(ReportKind kind) {
         ShowMessage(std::string(ReportMenuName(kind)) + " file not found");
         return;
     }
-    if (!platform::ShellOpen(path)) CurrentPrompt().ShowTextFile(path);
+    if (!CurrentPrompt().OpenWithDesktop(path)) CurrentPrompt().ShowTextFile(path);
 }
 
 void ClearReport(ReportKind kind) {

@@ -9,7 +9,6 @@
 #include "found/scan_log_commands.h"
 #include "found/step4_selection.h"
 #include "platform/folders.h"
-#include "platform/shell.h"
 #include "platform/text_codec.h"
 #include "saving/file_extraction.h"
 #include "saving/saving_dialogs.h"
@@ -140,8 +139,7 @@ FileDisplay::FileDisplay(QWidget* parent) : StepDialog("\\step4.bmp", {"SaveLog"
     m_summary->setAccessibleName(tr("Summary"));
     m_summary->setMaximumHeight(70);
     m_summary->setFocusPolicy(Qt::NoFocus);  // read, not edited: the keyboard passes it by
-    m_summary->setStyleSheet("background: white");
-    m_summary->setHtml(QString("<font face=Arial size=4><font color=black>%1</font><hr color=red></font>")
+    m_summary->setHtml(QString("<font face=Arial size=4>%1<hr color=red></font>")
                            .arg(Text(SummaryText(theStore)).toHtmlEscaped()));
     m_current = new QLabel(tr("Adding Directories / Files information. Please wait..."), this);
     auto* up = new QPushButton(tr("Up"), this);
@@ -410,7 +408,7 @@ void FileDisplay::OpenFile(size_t index) {
                          : SaveFatFile(source, target, file, false);
     if (!written) return;
     std::string path = platform::JoinPath(folder, platform::Utf16ToUtf8(target.name));
-    if (platform::ShellOpen(path)) return;
+    if (CurrentPrompt().OpenWithDesktop(path)) return;
     // No program answers for this type: the user names one.
     bool ok = false;
     QString program = QInputDialog::getText(this, tr("Open With"), tr("Program to open %1 with:").arg(Text(path)),

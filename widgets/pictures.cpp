@@ -32,5 +32,12 @@ void CBackgroundPicture::Paint(QWidget* widget) {
     if (m_cache.isNull() || m_cache.deviceIndependentSize().toSize() != widget->size())
         m_cache = LoadPicture(m_name, widget->size());
     QPainter painter(widget);
+    // The artwork is light: under a dark desktop theme it only tints the
+    // theme's own window colour, so that the theme's light text stays readable.
+    QColor window = widget->palette().color(QPalette::Window);
+    if (window.lightness() < 128) {
+        painter.fillRect(widget->rect(), window);
+        painter.setOpacity(0.12);
+    }
     painter.drawPixmap(0, 0, m_cache);
 }

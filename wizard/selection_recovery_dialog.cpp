@@ -73,7 +73,7 @@ CSelectionRecovery::CSelectionRecovery(QWidget* parent) : QDialog(parent) {
     QFont hintFont("vardana", 10);
     hintFont.setBold(true);
     m_hint->setFont(hintFont);  // a missing family falls back to the desktop's font
-    m_hint->setStyleSheet("color: #0000FA");
+    m_hint->setForegroundRole(QPalette::Link);  // blue on a light theme, the theme's own on a dark one
 
     auto* help = new CPictureButton("\\Help.bmp", "\\Help-A.bmp", tr("Help"), this);
     connect(help, &QAbstractButton::clicked, this, [] { OpenHelp(); });

@@ -4,6 +4,7 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "partitions/partition_info_dialog.h"
+#include "platform/disk_monitor.h"
 #include "sectors/geometry_cache.h"
 #include "widgets/folder_tree_ctrl.h"
 #include "widgets/hide_for_next_step.h"
@@ -11,6 +12,7 @@
 #include "widgets/pictures.h"
 #include "wizard/menu_bar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +20,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -75,6 +78,8 @@ Step1Dialog::Step1Dialog(Step1Kind kind, QWidget* parent) : StepDialog("\\step1.
     };
 }
 
+Step1Dialog::~Step1Dialog() = default;
+
 QTreeWidgetItem* Step1Dialog::AddItem(QTreeWidgetItem* parent, const QString& text, SourceItemKind kind,
                                       const char* icon) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
@@ -118,6 +123,55 @@ void Step1Dialog::BuildSourceTree() {
     disks->setExpanded(true);
     m_tree->setCurrentItem(computer);
     if (scan && !StartImage().empty()) PickStartImage();
+    WatchDisks();
+}
+
+void Step1Dialog::WatchDisks() {
+    m_monitor = std::make_unique<platform::DiskMonitor>();
+    if (m_monitor->Fd() < 0) return;
+    auto* notifier = new QSocketNotifier(m_monitor->Fd(), QSocketNotifier::Read, this);
+    // A disk comes with its partitions in a burst of events: one refresh after the burst.
+    auto* settle = new QTimer(this);
+    settle->setSingleShot(true);
+    settle->setInterval(400);
+    connect(settle, &QTimer::timeout, this, &Step1Dialog::RefreshDevices);
+    connect(notifier, &QSocketNotifier::activated, this, [this, settle] {
+        if (m_monitor->Changed()) settle->start();
+    });
+}
+
+void Step1Dialog::RefreshDevices() {
+    if (!m_built) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!isVisible() || (modal && modal != this)) {
+        m_refreshPending = true;
+        return;
+    }
+    m_refreshPending = false;
+    QTreeWidgetItem* current = m_tree->currentItem();
+    SourceItemKind kind = current ? KindOf(current) : SourceItemKind::MyComputer;
+    QString text = current ? current->text(0) : QString();
+    std::string device = DevicePathOfSource(text.toStdString());
+    SourceDevices devices = EnumerateDevices();
+    if (devices.exitCode >= 0) return;  // the settings cannot be written: the list stays as it was
+    ReplaceChildren(FixedItem(kSelectDriveItem), devices.driveItems, SourceItemKind::Drive, "\\TreeDrive.bmp");
+    QTreeWidgetItem* disks = m_tree->topLevelItem(0)->child(1);
+    ReplaceChildren(disks, devices.diskItems, SourceItemKind::Disk, "\\TreeDisk.bmp");
+    bool chosen = kind == SourceItemKind::Drive || kind == SourceItemKind::Disk || kind == SourceItemKind::Image;
+    if (!chosen) return;
+    // A disk or drive keeps its item only while the same device is behind
+    // it; an opened image lost its geometry with the list: picking opens it again.
+    QList<QTreeWidgetItem*> same = m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    if (!same.isEmpty() && DevicePathOfSource(text.toStdString()) == device) OnPicked(same.first());
+    else ResetToSelectDisk();
+}
+
+void Step1Dialog::ReplaceChildren(QTreeWidgetItem* parent, const std::vector<std::string>& texts,
+                                  SourceItemKind kind, const char* icon) {
+    if (!parent) return;
+    qDeleteAll(parent->takeChildren());
+    for (const std::string& text : texts) AddItem(parent, Text(text), kind, icon);
+    parent->setExpanded(true);
 }
 
 void Step1Dialog::PickStartImage() {
@@ -134,6 +188,7 @@ void Step1Dialog::showEvent(QShowEvent* event) {
     StepDialog::showEvent(event);
     theJob.activeStep = TextsOf(m_kind).activeStep;
     if (!m_built) QTimer::singleShot(0, this, &Step1Dialog::BuildSourceTree);
+    if (m_refreshPending) QTimer::singleShot(0, this, &Step1Dialog::RefreshDevices);
     m_tree->setFocus();  // the keyboard starts on the sources, not on Help
 }
 

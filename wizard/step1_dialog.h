@@ -8,6 +8,11 @@
 #include "wizard/step_dialog.h"
 
 #include <functional>
+#include <memory>
+
+namespace platform {
+class DiskMonitor;
+}
 
 class CFolderTreeCtrl;
 class QTreeWidget;
@@ -22,6 +27,7 @@ class Step1Dialog : public StepDialog {
     Q_OBJECT
 public:
     Step1Dialog(Step1Kind kind, QWidget* parent = nullptr);
+    ~Step1Dialog() override;
 
     CFolderTreeCtrl* Tree() const { return m_tree; }
     QTreeWidget* Panel() const { return m_panel; }
@@ -29,6 +35,10 @@ public:
     QTreeWidgetItem* FixedItem(const char* text) const;
     // Builds the tree and lists the devices (done once, when first shown).
     void BuildSourceTree();
+    // Lists the drives and disks again (a disk was plugged in or taken
+    // out); the choice stays when its item is still listed. While Step 1
+    // is hidden or a box is open over it, this waits until it shows again.
+    void RefreshDevices();
 
     // The folder and file choosers (tests put their own in place).
     std::function<QString()> chooseImageFolder;
@@ -54,6 +64,9 @@ private:
     void ShowPanel(const SourcePanelChoice& choice);
     void ShowPanel(const InfoPanel& panel);
     void ResetToSelectDisk();
+    void ReplaceChildren(QTreeWidgetItem* parent, const std::vector<std::string>& texts, SourceItemKind kind,
+                         const char* icon);
+    void WatchDisks();
     SourceItemKind KindOf(QTreeWidgetItem* item) const;
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const QString& text, SourceItemKind kind, const char* icon);
     // Asks before the program ends (Disk Imaging); true: close.
@@ -63,6 +76,8 @@ private:
     CFolderTreeCtrl* m_tree = nullptr;
     QTreeWidget* m_panel = nullptr;
     bool m_built = false;
+    bool m_refreshPending = false;
+    std::unique_ptr<platform::DiskMonitor> m_monitor;
 };
 
 class DesktopRecovery : public Step1Dialog {

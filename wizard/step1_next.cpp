@@ -46,9 +46,9 @@ std::string SectorSizeRefusalOfChoice() {
     return path.empty() ? std::string() : platform::SectorSizeRefusal(platform::ProbeDisk(path));
 }
 
-// The Linux device of the chosen disk or drive; empty for an image.
-std::string ChoiceDevicePath() {
-    const std::string& name = theJob.sourceName;
+}  // namespace
+
+std::string DevicePathOfSource(const std::string& name) {
     if (strncasecmp(name.c_str(), "Disk", 4) == 0) return ReadDeviceInfo(DiskNumberOfName(name)).displayDevice;
     if (name.size() < 4) return {};
     char letter = name[name.size() - 3];
@@ -57,10 +57,12 @@ std::string ChoiceDevicePath() {
     return {};
 }
 
+namespace {
+
 // A device the user may not read is asked of the system's disk service
 // (which may ask for a password); what to do when it says no or is missing.
 std::string AccessRefusalOfChoice() {
-    std::string path = ChoiceDevicePath();
+    std::string path = DevicePathOfSource(theJob.sourceName);
     if (path.empty()) return {};
     int fd = platform::OpenForReading(path, O_NONBLOCK);
     if (fd >= 0) close(fd);

@@ -24,3 +24,7 @@ void EnterStep1(Step1Kind kind);
 // panel, sets the job mode and turns the choice into a disk number or drive
 // letter. True: Step 2 follows.
 bool Step1Next(Step1Kind kind, const std::vector<std::string>& panelRows);
+
+// The Linux device behind a disk item ("Disk1") or a drive item ("... (D:)")
+// as listed now; empty for an image or an item no longer listed.
+std::string DevicePathOfSource(const std::string& itemText);

@@ -87,6 +87,30 @@ private slots:
         QCOMPARE(QString::fromStdString(theJob.sourceName), QString("Disk1"));
     }
 
+    // A disk plugged in is listed and the choice stays; one taken out
+    // before the chosen one renumbers the disks, and the choice goes.
+    void disksThatComeAndGoAreListedAgain() {
+        DesktopRecovery step(false);
+        step.show();
+        QVERIFY(QTest::qWaitForWindowActive(&step));
+        step.BuildSourceTree();
+        Click(step, step.FixedItem("Disk1"));
+        std::string disk2 = settings->folder / "disk2.img";
+        MakeFile(disk2, 1 << 20);
+        setenv("VORNIX_DISKS", (disk0 + ":" + disk1 + ":" + disk2).c_str(), 1);
+        step.RefreshDevices();
+        QVERIFY(step.FixedItem("Disk2"));
+        QCOMPARE(step.Tree()->currentItem(), step.FixedItem("Disk1"));
+        QCOMPARE(QString::fromStdString(theJob.sourceName), QString("Disk1"));
+        QCOMPARE(PanelRows(step).value(1), QString::fromStdString("Model   : " + disk1));
+
+        setenv("VORNIX_DISKS", (disk1 + ":" + disk2).c_str(), 1);
+        step.RefreshDevices();
+        QVERIFY(!step.FixedItem("Disk2"));
+        QVERIFY(theJob.sourceName.empty());
+        QVERIFY(PanelRows(step).isEmpty());
+    }
+
     void nextWithoutAChoiceShowsAMessageAndStays() {
         DesktopRecovery step(true);
         step.BuildSourceTree();
