@@ -3,6 +3,7 @@
 namespace {
 
 constexpr uint64_t kQueuedBytes = 32ull << 20;
+constexpr size_t kQueuedJobs = 256;  // small files: each holds descriptors and names
 
 }  // namespace
 
@@ -22,7 +23,8 @@ void CopyQueue::Post(Job job) {
     bool wake = false;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (!m_queue.empty() && m_bytes + job.bytes > kQueuedBytes) RunOne(lock);
+        while (!m_queue.empty() && (m_bytes + job.bytes > kQueuedBytes || m_queue.size() >= kQueuedJobs))
+            RunOne(lock);
         ++m_pending[job.path];
         m_bytes += job.bytes;
         m_queue.push_back(std::move(job));

@@ -4,8 +4,9 @@
 // the kernel copying a file's bytes, its time and its name. When that work
 // cannot finish (a stretch that does not arrive whole), its fallback runs
 // later on the walk's own thread, where the Bad Sectors rules may ask.
-// When the queue holds more than a few megabytes, the walk's thread copies
-// too, so that both cores work and a pause or a stop waits for little.
+// When the queue holds more than a few megabytes or a few hundred files,
+// the walk's thread copies too, so that both cores work and a pause or a
+// stop waits for little.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
