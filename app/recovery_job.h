@@ -75,6 +75,8 @@ struct RecoveryJob {
     std::string imagingTargetText;
     std::string imagingPath;
     int imagingMultifile = 0;        // the image set splits into parts (the source's own flag is imageMultiPart)
+    uint32_t imagingRetryPasses = 0;  // passes over the bad sectors once an image set's rescue has read the rest
+    std::string imagingCommandLine;   // what the rescue map's header names as its maker ("" for the wizard)
 };
 
 extern RecoveryJob theJob;

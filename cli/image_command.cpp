@@ -1,6 +1,8 @@
 // vornix-cli image SOURCE [--partition N | --range FIRST END]
-// (--dest PATH/Image.img [--multifile] | --to-disk N [--yes]): Disk Imaging,
-// as Step 2(b) and Step 3 run it.
+// (--dest PATH/Image.img [--multifile] [--map] [--retries N] | --to-disk N [--yes]):
+// Disk Imaging, as Step 2(b) and Step 3 run it. An image set is made through
+// the rescue passes with its map PATH/Image.map, and resumed from that map
+// when it is there.
 #include "app/recovery_job.h"
 #include "cli/commands.h"
 #include "cli/scan_source.h"
@@ -23,7 +25,19 @@ struct ImageOptions {
     bool multifile = false;
     int toDisk = -1;
     bool yes = false;
+    bool map = false;  // always so for an image set; said for scripts that want to be explicit
+    uint32_t retries = 0;
 };
+
+// What the map's header names as the command that made it.
+std::string CommandLine(const ImageOptions& options) {
+    std::string line = "vornix-cli image " + options.volume.source;
+    if (options.volume.partition) line += " --partition " + std::to_string(options.volume.partition);
+    if (options.volume.range.size() == 2)
+        line += " --range " + std::to_string(options.volume.range[0]) + ' ' + std::to_string(options.volume.range[1]);
+    line += " --dest " + options.destination + (options.multifile ? " --multifile" : "") + " --map";
+    return options.retries ? line + " --retries " + std::to_string(options.retries) : line;
+}
 
 // Disk N of the disk list (`vornix-cli list`), added to the job's disks
 // after the source; nothing, said on stderr, when it cannot be the target.
@@ -68,6 +82,8 @@ int Image(const ImageOptions& options) {
         std::optional<DestinationDisk> disk = TargetDisk(options, disks);
         ready = disk && ImageToDiskNext(*disk, !options.yes);
     } else {
+        theJob.imagingRetryPasses = options.retries;
+        theJob.imagingCommandLine = CommandLine(options);
         ready = ImageToFilesNext(options.destination, options.multifile);
     }
     if (!ready || !RunScan(true)) return 1;
@@ -89,8 +105,17 @@ void AddImageCommand(CLI::App& app, CliPrompt& prompt, Command& run) {
     CLI::Option* toDisk = command->add_option("--to-disk", options->toDisk,
                                               "copy onto disk N of vornix-cli list instead (everything on it is lost)");
     CLI::Option* yes = command->add_flag("--yes", options->yes, "the consent to overwrite the disk of --to-disk");
+    CLI::Option* map = command->add_flag(
+        "--map", options->map,
+        "image through the rescue passes with the map PATH/Image.map, resuming from it when it is there "
+        "(always so with --dest)");
+    CLI::Option* retries =
+        command->add_option("--retries", options->retries, "passes over the bad sectors after the rest is read")
+            ->check(CLI::Range(0, 1000));
     dest->excludes(toDisk);
     multifile->needs(dest);
+    map->needs(dest);
+    retries->needs(dest);
     yes->needs(toDisk);
     command->parse_complete_callback([dest, toDisk] {
         if (dest->count() == 0 && toDisk->count() == 0) throw CLI::RequiredError("--dest PATH or --to-disk N");

@@ -216,6 +216,10 @@ bool RunScan(bool interruptStops) {
             ScanProgress::Values v = progress.Snapshot();
             std::fprintf(stderr, "\r%s  sector %s  %s files  %s   ", clock.Text().c_str(), v.value.c_str(),
                          v.files.empty() ? "0" : v.files.c_str(), v.folders.empty() ? "0.000 MB" : v.folders.c_str());
+        } else if (terminal && choice.kind == WorkerKind::Imaging) {
+            // An image set's rescue: its phase and pass, rescued and bad bytes, bad areas and rate.
+            std::fprintf(stderr, "\r%s  %d%%  %s   ", clock.Text().c_str(), progress.progressValue.load(),
+                         progress.Status().c_str());
         } else if (terminal) {
             // The phase of a search or an exhaustive scan ("Step 1/5 ..."), then the counts.
             std::string phase = progress.Status().substr(0, progress.Status().find(" :-"));
@@ -225,7 +229,7 @@ bool RunScan(bool interruptStops) {
         }
     }
     runner.Cancel();
-    if (terminal) std::fprintf(stderr, "\r%*s\r", 90, "");
+    if (terminal) std::fprintf(stderr, "\r%*s\r", 110, "");
     clock.Tick();
     if (watch.Stopped() && !interruptStops) {
         std::cerr << "vornix-cli: the scan was stopped\n";

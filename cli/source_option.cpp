@@ -25,6 +25,11 @@ bool OpenImageFolder(const std::string& folder, std::string& error) {
         error = folder + ": the folder holds no image set (Image0.img or image0.img, image1.img ...)";
         return false;
     }
+    std::string mapError;  // a set read with a map that does not fit it would read wrong sectors as bad
+    if (!ImageSetMap(folder, mapError) && !mapError.empty()) {
+        error = "the rescue map beside the image set does not fit it: " + mapError;
+        return false;
+    }
     theJob.sourceIsImage = 1;
     theJob.imageFolder = platform::JoinPath(folder, "");
     theJob.imageMultiPart = info.multiPart;

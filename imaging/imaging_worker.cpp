@@ -6,7 +6,9 @@
 #include "platform/device_paths.h"
 #include "platform/folders.h"
 #include "found/found_item_store.h"
+#include "imaging/image_set_rescue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -22,45 +24,26 @@ constexpr uint32_t kPieceSectors = 2048;  // 1 MiB a read and a write
 
 std::string theResult;
 
-// Where the copy goes: the parts of an image set, or a disk. The disk is
-// resolved and opened once (exclusively: a disk in use by the system refuses
-// it), so that nothing else is ever written if disks come or go meanwhile.
-class ImageDestination {
+// The destination disk, resolved and opened once (exclusively: a disk in
+// use by the system refuses it), so that nothing else is ever written if
+// disks come or go meanwhile. Source sector rangeStart + i goes to its sector i.
+class DiskDestination {
 public:
-    ImageDestination() : m_toDisk(theJob.imagingToDisk != 0), m_multi(theJob.imagingMultifile != 0) {
-        if (m_toDisk) m_path = platform::ResolveDeviceName(PhysicalDriveName(theJob.imagingTargetDisk)).value_or("");
-    }
-    ~ImageDestination() { Close(); }
+    DiskDestination()
+        : m_path(platform::ResolveDeviceName(PhysicalDriveName(theJob.imagingTargetDisk)).value_or("")) {}
+    ~DiskDestination() { Close(); }
 
-    // How many of `count` sectors the current part still takes (all of them
-    // for a disk or a single file).
-    uint32_t Room(uint32_t count) const {
-        if (m_toDisk || !m_multi || m_written == kImagePartSectors) return count;
-        return static_cast<uint32_t>(std::min<uint64_t>(count, kImagePartSectors - m_written));
-    }
-    // Before each piece: the disk, or the next part when none is open or the
-    // open one is full. False when it cannot be opened for writing.
-    bool Ready() {
-        if (m_fd >= 0 && (m_toDisk || !(m_multi && m_written == kImagePartSectors))) return true;
-        if (m_toDisk) {
-            struct stat st {};
-            bool block = stat(m_path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
-            m_fd = m_path.empty() ? -1 : open(m_path.c_str(), O_WRONLY | O_CLOEXEC | (block ? O_EXCL : 0));
-            return m_fd >= 0;
-        }
-        if (!Close()) m_closeFailed = true;
-        m_path = ImagePartFile(theJob.imagingPath, m_part++);
-        // A part of an earlier set (read-only, or a link) goes; the new one is made afresh.
-        unlink(m_path.c_str());
-        m_fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        m_written = 0;
+    // False when the disk cannot be opened for writing.
+    bool Open() {
+        struct stat st {};
+        bool block = stat(m_path.c_str(), &st) == 0 && S_ISBLK(st.st_mode);
+        m_fd = m_path.empty() ? -1 : open(m_path.c_str(), O_WRONLY | O_CLOEXEC | (block ? O_EXCL : 0));
         return m_fd >= 0;
     }
     // Writes sectors `first - rangeStart` on; false when they were not all written.
     bool Write(uint64_t first, uint32_t count, const uint8_t* bytes) {
         size_t left = size_t{count} * kSectorSize;
-        auto offset = static_cast<off_t>((m_toDisk ? first - theJob.rangeStart : m_written) * kSectorSize);
-        m_written += count;
+        auto offset = static_cast<off_t>((first - theJob.rangeStart) * kSectorSize);
         while (left > 0) {
             ssize_t n = pwrite(m_fd, bytes, left, offset);
             if (n < 0 && errno == EINTR) continue;
@@ -71,8 +54,7 @@ public:
         }
         return true;
     }
-    // Closes what is open; false when what it holds may not all be on disk
-    // (a part closed before failed too).
+    // Closes the disk; false when what it holds may not all be on it.
     bool Close() {
         bool closed = true;
         if (m_fd >= 0) {
@@ -80,16 +62,24 @@ public:
             closed = close(m_fd) == 0 && closed;
         }
         m_fd = -1;
-        return closed && !m_closeFailed;
+        return closed;
     }
     const std::string& Path() const { return m_path; }
-    uint64_t NextPart() const { return m_part; }
 
 private:
-    bool m_toDisk, m_multi, m_closeFailed = false;
-    int m_fd = -1;
     std::string m_path;
-    uint64_t m_part = 0, m_written = 0;
+    int m_fd = -1;
+};
+
+// How a copy ended, for the report and the result.
+struct ImagingRun {
+    bool cancelled = false;       // told to leave: nothing is reported
+    bool complete = false;        // the whole range was gone through
+    uint64_t reached = 0;         // the sector the copy got to
+    std::string lastName;
+    std::vector<SectorRange> unreadable;
+    uint64_t notWritten = 0;
+    std::string failure;          // the result's text when the copy failed
 };
 
 // The part after the last one written goes, under whatever letter case the
@@ -133,72 +123,101 @@ std::string ImagePartFile(const std::string& path, uint64_t part) {
 
 const std::string& ImagingResult() { return theResult; }
 
-ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress) {
-    progress.stopRequested = false;
-    theResult.clear();
+namespace {
+
+// Disk-to-disk: the range in 1 MiB pieces onto the target disk. A piece
+// that does not come whole is read sector by sector with the Bad Sectors
+// rules, so that only the sectors that cannot be read are left as zeros.
+// Stop takes effect between pieces.
+ImagingRun CopyToDisk(SectorSource& source, ScanProgress& progress) {
+    ImagingRun run;
     std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[size_t{kPieceSectors} * kSectorSize]);
     if (!piece) OutOfMemory("Not Enough Memory");
-    std::vector<SectorRange> unreadable;
-    source.WatchUnreadable(&unreadable);
-    ImageDestination out;
-    uint64_t c = theJob.rangeStart, end = theJob.rangeEnd, notWritten = 0;
-    std::string lastName = theJob.imagingToDisk ? theJob.imagingTargetText : "";
-    bool cannotOpen = false;
+    DiskDestination out;
+    source.WatchUnreadable(&run.unreadable);
+    uint64_t c = theJob.rangeStart, end = theJob.rangeEnd;
+    run.lastName = theJob.imagingTargetText;
     int counter = 0;
-    while (c < end) {
+    if (!out.Open()) run.failure = "Image creation aborted: " + out.Path() + " cannot be written.";
+    while (c < end && run.failure.empty()) {
         if (!progress.SafePoint()) {
-            source.WatchUnreadable(nullptr);
-            return ScanEnd::Cancelled;
-        }
-        if (!out.Ready()) {
-            cannotOpen = true;
+            run.cancelled = true;
             break;
         }
-        if (!theJob.imagingToDisk) lastName = out.Path();
-        auto n = out.Room(static_cast<uint32_t>(std::min<uint64_t>(kPieceSectors, end - c)));
-        // A piece that does not come whole is read sector by sector: only the
-        // sectors that cannot be read are left as zeros.
+        auto n = static_cast<uint32_t>(std::min<uint64_t>(kPieceSectors, end - c));
         if (!source.ReadWhole(c, n, piece.get()))
             for (uint32_t i = 0; i < n; ++i) source.Read(c + i, 1, piece.get() + size_t{i} * kSectorSize);
         // A destination that takes no more (full, gone) ends the copy.
         if (!out.Write(c, n, piece.get())) {
-            notWritten += n;
+            run.notWritten = n;
             break;
         }
         c += n;
         counter += static_cast<int>(n) - 1;
-        UpdateScanProgress(progress, c, 0, 0, lastName, counter, 'e');
+        UpdateScanProgress(progress, c, 0, 0, run.lastName, counter, 'e');
         progress.progressValue = ProgressPercent(c, end);
         if (progress.stopRequested) break;
     }
-    if (!out.Close()) notWritten = std::max<uint64_t>(notWritten, 1);
+    if (!out.Close()) run.notWritten = std::max<uint64_t>(run.notWritten, 1);
     source.WatchUnreadable(nullptr);
+    if (run.notWritten)
+        run.failure = "Image creation aborted: " + std::to_string(run.notWritten) +
+                      " sectors could not be written to the destination.";
+    run.reached = c;
+    run.complete = c == end;
+    return run;
+}
 
-    ShowScanProgress(progress, c, 0, 0, lastName, 'e');
+// Into an image set through the rescue passes; the set then ends after its
+// last part and the map's bad blocks are listed beside it.
+ImagingRun RescueToImageSet(SectorSource& source, ScanProgress& progress) {
+    ImageSetRescue rescue = RunImageSetRescue(source, progress);
+    ImagingRun run;
+    run.cancelled = rescue.cancelled;
+    run.complete = rescue.end == RescueEnd::Finished && rescue.failure.empty();
+    uint64_t reached = run.complete ? rescue.map.Size() : rescue.map.CurrentPosition().pos;
+    run.reached = theJob.rangeStart + reached / kSectorSize;
+    run.lastName = rescue.lastName;
+    run.failure = rescue.failure;
+    if (!rescue.begun) return run;  // the files stay as they were
+    uint64_t pos = 0;
+    while (auto bad = rescue.map.FindNext(BlockStatus::BadSector, pos)) {
+        run.unreadable.push_back({theJob.rangeStart + bad->pos / kSectorSize,
+                                  theJob.rangeStart + bad->End() / kSectorSize - 1});
+        pos = bad->End();
+    }
+    RemoveStalePart(rescue.parts);
+    if (!WriteBadSectorMap(run.unreadable) && run.failure.empty())
+        run.failure = "Image creation aborted: the list of unreadable sectors could not be written.";
+    return run;
+}
+
+}  // namespace
+
+ScanEnd RunImaging(SectorSource& source, FoundItemStore&, ScanProgress& progress) {
+    progress.stopRequested = false;
+    theResult.clear();
+    ImagingRun run = theJob.imagingToDisk ? CopyToDisk(source, progress) : RescueToImageSet(source, progress);
+    if (run.cancelled) return ScanEnd::Cancelled;
+
+    ShowScanProgress(progress, run.reached, 0, 0, run.lastName, 'e');
     progress.ended = true;
     progress.Repaint();
     char reached[64];
-    std::snprintf(reached, sizeof reached, "%llu / %llu", static_cast<unsigned long long>(c),
-                  static_cast<unsigned long long>(end));
+    std::snprintf(reached, sizeof reached, "%llu / %llu", static_cast<unsigned long long>(run.reached),
+                  static_cast<unsigned long long>(theJob.rangeEnd));
     for (const std::string& line :
          {std::string(), std::string("Step 3 :"), std::string("-------"),
           std::string("Analysing Imaging Creation Information : "), "Time Elapsed : " + progress.Elapsed(),
-          std::string("Current Sector : ") + reached, "Last Name : " + lastName})
+          std::string("Current Sector : ") + reached, "Last Name : " + run.lastName})
         AppendReportLine(kActivityReport, line);
-    if (!unreadable.empty()) AppendReportLine(kActivityReport, "Unreadable Sectors : " + std::to_string(Count(unreadable)));
-    if (notWritten) AppendReportLine(kActivityReport, "Sectors Not Written : " + std::to_string(notWritten));
-    bool listed = true;
-    if (!theJob.imagingToDisk) {
-        RemoveStalePart(out.NextPart());
-        listed = WriteBadSectorMap(unreadable);
-    }
+    if (!run.unreadable.empty())
+        AppendReportLine(kActivityReport, "Unreadable Sectors : " + std::to_string(Count(run.unreadable)));
+    if (run.notWritten) AppendReportLine(kActivityReport, "Sectors Not Written : " + std::to_string(run.notWritten));
     // A short or damaged image is never called complete.
-    theResult = cannotOpen   ? "Image creation aborted: " + out.Path() + " cannot be written."
-                : notWritten ? "Image creation aborted: " + std::to_string(notWritten) +
-                                   " sectors could not be written to the destination."
-                : !listed    ? "Image creation aborted: the list of unreadable sectors could not be written."
-                : c == end   ? "Image creation completed successfully."
-                             : "Image creation aborted.";
+    theResult = !run.failure.empty() ? run.failure
+                : run.complete       ? "Image creation completed successfully."
+                                     : "Image creation aborted.";
     ShowMessage(theResult);
     AppendReportLine(kActivityReport, theResult);
     progress.stopRequested = false;

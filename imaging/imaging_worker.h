@@ -1,10 +1,11 @@
 #pragma once
 // The imaging worker of Step 3: the job's range copied into an image set at
-// theJob.imagingPath, or onto disk theJob.imagingTargetDisk (source sector
-// rangeStart + i to its sector i), in 1 MiB pieces. Stop takes effect
-// between pieces; the report names the sector reached. Sectors the source
-// could not read are copied as zeros and listed, a run a line ("first
-// last"), in the text file beside the image (Image.bad).
+// theJob.imagingPath through the rescue passes, with the rescue map beside it
+// (image_set_rescue.h), or onto disk theJob.imagingTargetDisk (source sector
+// rangeStart + i to its sector i) in 1 MiB pieces. Stop takes effect after
+// the read in hand; the report names the sector reached. Sectors the source
+// could not read are zeros in the copy and listed, a run a line ("first
+// last", absolute sectors), in the text file beside an image (Image.bad).
 #include "found/scan_progress.h"
 #include "sectors/sector_source.h"
 

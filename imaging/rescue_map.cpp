@@ -247,6 +247,12 @@ BlockStatus RescueMap::StatusAt(uint64_t pos) const {
     return std::prev(m_blocks.upper_bound(pos))->second.status;
 }
 
+RescueMap::Block RescueMap::BlockAt(uint64_t pos) const {
+    if (pos >= m_size) return Block{pos, UINT64_MAX - pos, BlockStatus::NonTried};
+    auto it = std::prev(m_blocks.upper_bound(pos));
+    return Block{it->first, it->second.end - it->first, it->second.status};
+}
+
 std::optional<RescueMap::Block> RescueMap::FindNext(BlockStatus status, uint64_t from) const {
     if (from >= m_size) return std::nullopt;
     for (auto it = std::prev(m_blocks.upper_bound(from)); it != m_blocks.end(); ++it) {

@@ -70,6 +70,9 @@ public:
     // The status of the byte at `pos`; beyond the range nothing is known of
     // it: non-tried.
     BlockStatus StatusAt(uint64_t pos) const;
+    // The whole block that holds the byte at `pos`, in O(log n); beyond the
+    // range a non-tried block from `pos` to the end of the 64-bit space.
+    Block BlockAt(uint64_t pos) const;
     // The first block of `status` that ends after `from`, cut to begin no
     // earlier than `from`.
     std::optional<Block> FindNext(BlockStatus status, uint64_t from) const;

@@ -13,7 +13,7 @@ packages=(
     clang libclang-rt-14-dev  # the fuzz targets (libFuzzer)
     libcli11-dev              # the command line's arguments
     desktop-file-utils appstream groff-base  # checking the installed desktop entry, metainfo, man pages
-    gddrescue                 # reading rescue maps as an independent tool does
+    gddrescue strace          # rescue maps read as an independent tool does; reads slowed down in a test
     dbus python3-dbus python3-gi  # a stand-in disk service on a private bus
 )
 

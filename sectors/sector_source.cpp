@@ -2,10 +2,12 @@
 
 #include "app/prompt.h"
 #include "app/recovery_job.h"
+#include "imaging/rescue_map.h"
 #include "platform/device_paths.h"
 #include "platform/folders.h"
 #include "sectors/device_backend.h"
 #include "sectors/disk32.h"
+#include "sectors/image_set.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +30,8 @@ SourceMedium MediumOf(const std::string& deviceName) {
         medium.kind = SourceMedium::Kind::ImageSet;
         medium.imageFolder = theJob.imageFolder;
         medium.multiPart = theJob.imageMultiPart != 0;
+        std::string unused;  // a map that does not fit the set is refused where the set is opened
+        medium.rescueMap = ImageSetMap(theJob.imageFolder, unused);
     } else if (theJob.platformTag == 'F') {
         medium.kind = SourceMedium::Kind::Disk32;
     }
@@ -120,7 +124,7 @@ int SectorSource::Read(uint64_t startSector, uint32_t count, void* buffer) {
     }
     switch (m_medium.kind) {
         case SourceMedium::Kind::ImageSet:
-            return ReadImage(startSector, count, bytes);
+            return m_medium.rescueMap ? ReadMapped(startSector, count, bytes) : ReadImage(startSector, count, bytes);
         case SourceMedium::Kind::Disk32:
             return ReadDisk32(startSector, count, bytes);
         case SourceMedium::Kind::Device:
@@ -141,6 +145,7 @@ int SectorSource::WholeHandle(uint64_t startSector, uint32_t count, uint64_t& of
     case SourceMedium::Kind::Disk32: return -1;
     case SourceMedium::Kind::ImageSet: break;
     }
+    if (m_medium.rescueMap && !MapFinished(startSector, count)) return -1;
     bool multi = m_medium.multiPart;
     uint64_t sector = multi ? startSector % kImagePartSectors : startSector;
     if (multi && sector + count > kImagePartSectors) return -1;
@@ -346,6 +351,32 @@ int SectorSource::ReadImage(uint64_t start, uint32_t count, uint8_t* buffer) {
         return outcome;
     }
     return next == Piece::Read ? 1 : 0;
+}
+
+// An image set with its rescue map: the stretches the map marks finished
+// are read from the set; the others were never read from the disk, and no
+// retry can bring them back. O(log n) a stretch.
+int SectorSource::ReadMapped(uint64_t start, uint32_t count, uint8_t* buffer) {
+    int result = 1;
+    for (uint64_t sector = start, end = start + count; sector < end;) {
+        RescueMap::Block block = m_medium.rescueMap->BlockAt(sector * kSectorSize);
+        bool finished = block.status == BlockStatus::Finished;
+        uint64_t stop = block.End() / kSectorSize;  // a sector counts as finished only whole
+        if (!finished && block.End() % kSectorSize != 0) ++stop;
+        if (stop <= sector) finished = false, stop = sector + 1;
+        stop = std::min(stop, end);
+        auto n = static_cast<uint32_t>(stop - sector);
+        uint8_t* at = buffer + (sector - start) * kSectorSize;
+        if (!finished) Unreadable(sector, at, n);
+        if (!finished || !ReadImage(sector, n, at)) result = 0;
+        sector = stop;
+    }
+    return result;
+}
+
+bool SectorSource::MapFinished(uint64_t start, uint32_t count) const {
+    RescueMap::Block block = m_medium.rescueMap->BlockAt(start * kSectorSize);
+    return block.status == BlockStatus::Finished && block.End() >= (start + count) * kSectorSize;
 }
 
 // ----- writing -----

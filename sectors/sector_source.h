@@ -9,11 +9,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class DeviceBackend;
+class RescueMap;
 struct Disk32Library;
 
 constexpr size_t kSectorSize = 512;
@@ -38,6 +40,9 @@ struct SourceMedium {
     std::string deviceName;   // Device, Disk32
     std::string imageFolder;  // ImageSet, with its trailing separator
     bool multiPart = false;   // ImageSet: parts image0.img ...; else Image0.img
+    // ImageSet: the rescue map beside the set; the sectors it does not mark
+    // finished read as unreadable, without the Bad Sectors prompt.
+    std::shared_ptr<const RescueMap> rescueMap;
     uint64_t rangeEnd = 0;    // the first sector after the range; 0: no guard
 };
 
@@ -120,6 +125,8 @@ private:
     int ReadDevice(uint64_t start, uint32_t count, uint8_t* buffer);
     int ReadDisk32(uint64_t start, uint32_t count, uint8_t* buffer);
     int ReadImage(uint64_t start, uint32_t count, uint8_t* buffer);
+    int ReadMapped(uint64_t start, uint32_t count, uint8_t* buffer);
+    bool MapFinished(uint64_t start, uint32_t count) const;
     enum class Piece { Failed, Read, NotOpened };
     Piece ReadImagePiece(const std::string& path, uint64_t sector, uint32_t count, uint8_t* buffer, uint64_t at);
     int OpenImage(const std::string& path, bool reopen);

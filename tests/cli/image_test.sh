@@ -37,7 +37,9 @@ mkdir "$work/multi"
 cat "$work/multi/Image0.img" "$work/multi/Image1.img" | cmp -s - "$src" || fail "multifile: the bytes"
 diff <("$cli" dump "$work/multi" --sector 1331199 --count 2) <("$cli" dump "$src" --sector 1331199 --count 2) > /dev/null ||
     fail "multifile: the set does not read across its boundary"
-# A range ending exactly at a part's end: one part, and the stale second one goes.
+# A range ending exactly at a part's end: one part, and the stale second one goes. (The map of
+# the longer range is refused for it: without the map the image starts afresh.)
+rm "$work/multi/Image.map"
 "$cli" image "$src" --range 63 1331263 --dest "$work/multi/Image.img" --multifile < /dev/null > /dev/null 2>&1
 [ "$(stat -c %s "$work/multi/Image0.img")" -eq $((1331200 * 512)) ] && [ ! -e "$work/multi/Image1.img" ] ||
     fail "multifile: a range of exactly one part"

@@ -228,6 +228,9 @@ TEST(RescueMapMark, KeepsBlocksMergedAndAgreesWithAByteModel) {
         ASSERT_EQ(map.FindNext(status, at), ModelNext(model, status, at)) << "from " << at;
         ASSERT_EQ(map.FindPrevious(status, at), ModelPrevious(model, status, at)) << "before " << at;
         ASSERT_EQ(static_cast<char>(map.StatusAt(at)), at < kSize ? model[at] : '?') << "at " << at;
+        auto holding = std::find_if(runs.begin(), runs.end(), [at](const Block& b) { return b.End() > at; });
+        Block beyond{at, UINT64_MAX - at, BlockStatus::NonTried};
+        ASSERT_EQ(map.BlockAt(at), holding != runs.end() ? *holding : beyond) << "at " << at;
     }
 }
 
