@@ -84,7 +84,7 @@ int Image(const ImageOptions& options) {
     } else {
         theJob.imagingRetryPasses = options.retries;
         theJob.imagingCommandLine = CommandLine(options);
-        ready = ImageToFilesNext(options.destination, options.multifile);
+        ready = ImageToFilesNext(options.destination, options.multifile, true);  // a map there is taken up
     }
     if (!ready || !RunScan(true)) return 1;
     const std::string& result = ImagingResult();

@@ -113,7 +113,7 @@ WorkerChoice ChooseWorker() {
             "Desktop Recovery and recover the image file by Select Image option. ";
         c.valueLabel = "Current Sector         :-";
         c.countsHidden = true;
-        c.statusHidden = true;
+        c.statusHidden = theJob.imagingToDisk != 0;  // an image set's rescue tells its passes, bytes and rate
         return c;
     }
     bool search = theJob.lostFsSearch, exhaustive = theJob.exhaustiveScan, fromLog = theJob.logLoaded;

@@ -3,17 +3,21 @@
 #include "app/prompt.h"
 #include "app/recovery_job.h"
 #include "app/report.h"
+#include "imaging/image_set_rescue.h"
+#include "imaging/imaging_worker.h"
 #include "platform/device_paths.h"
 #include "platform/folders.h"
 #include "platform/free_space.h"
 #include "sectors/geometry_cache.h"
 #include "sectors/sector_source.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <fstream>
 #include <sstream>
 #include <strings.h>
+#include <unistd.h>
 
 namespace {
 
@@ -109,7 +113,22 @@ bool ImageToDiskNext(const DestinationDisk& disk, bool askConsent) {
                        "\r\n\r\nAre you sure you want to continue ?\r\n");
 }
 
-bool ImageToFilesNext(const std::string& given, bool multifile) {
+ResumableImage InspectResumableImage(const std::string& path) {
+    ResumableImage image;
+    std::string mapPath = ImageMapFile(path);
+    image.mapThere = platform::FileExists(mapPath);
+    if (!image.mapThere) return image;
+    RescueMap map(JobBytes());
+    std::string error;
+    if (!map.Load(mapPath, JobBytes(), error))
+        image.refusal = "The map " + mapPath.substr(mapPath.rfind('/') + 1) +
+                        " beside this image does not belong to this source range: " + error;
+    image.multifile = platform::FileExists(ImagePartFile(path, 1));
+    image.finishedBytes = map.Bytes(BlockStatus::Finished);
+    return image;
+}
+
+bool ImageToFilesNext(const std::string& given, bool multifile, bool resume) {
     for (const char* line : {"", "Step 2 (b):", "-------"}) Report(line);
     // A folder given whole takes the set's usual first name.
     std::string path = platform::FolderExists(given) ? BrowsedImagePath(given) : given;
@@ -127,13 +146,23 @@ bool ImageToFilesNext(const std::string& given, bool multifile) {
         ShowMessage("Destination path does not exist. Please select other.");
         return false;
     }
-    if (JobBytes() >= platform::SpaceForPath(folder).freeBytes) {
+    ResumableImage earlier = InspectResumableImage(path);
+    resume = resume && earlier.mapThere;
+    if (resume && !earlier.refusal.empty()) {
+        ShowMessage(earlier.refusal);
+        return false;
+    }
+    uint64_t needed = JobBytes() - (resume ? std::min(earlier.finishedBytes, JobBytes()) : 0);
+    if (needed >= platform::SpaceForPath(folder).freeBytes) {
         ShowMessage("Insufficient free space on target. Please change target drive.");
         return false;
     }
+    if (resume) multifile = earlier.multifile;
+    else if (earlier.mapThere) unlink(ImageMapFile(path).c_str());  // the image starts afresh
     theJob.imagingMultifile = multifile ? 1 : 0;
     for (const std::string& line : {std::string("Image Creation Type : Image"), "Destination Image : " + path,
                                     std::string("Multifile : ") + (multifile ? "Checked" : "Not Checked")})
         Report(line);
+    if (resume) Report("Resumed from : " + ImageMapFile(path));
     return true;
 }

@@ -23,9 +23,21 @@ std::string BrowsedImagePath(const std::string& folder);
 // job's imaging fields and the consent question (unless the user consented
 // beforehand). True when the copy may start.
 bool ImageToDiskNext(const DestinationDisk& disk, bool askConsent = true);
+// An image at `path` with its rescue map beside it, which the imaging can
+// take up where the map says.
+struct ResumableImage {
+    bool mapThere = false;
+    std::string refusal;     // why the map does not fit the job's range; empty when it does
+    bool multifile = false;  // the set has a second part
+    uint64_t finishedBytes = 0;
+};
+ResumableImage InspectResumableImage(const std::string& path);
+
 // Next with image files at `path`: the folder and free-space checks, the
-// job's fields and the report lines. True when the copy may start.
-bool ImageToFilesNext(const std::string& path, bool multifile);
+// job's fields and the report lines. True when the copy may start. With
+// `resume` an image and map already there are taken up (the set keeps its
+// own Multifile); without, a map there goes and the image starts afresh.
+bool ImageToFilesNext(const std::string& path, bool multifile, bool resume);
 
 // The first mount point of the device at `path` or of one of its
 // partitions; empty when none is mounted.

@@ -62,6 +62,10 @@ ImageCreation::ImageCreation(QWidget* parent) : StepDialog("\\step2b.bmp", {}, p
     m_multifile = new QCheckBox(tr("Multifile"), this);
     m_multifile->setAccessibleName(tr("Multifile"));
     m_multifile->setToolTip(tr(kMultifileHint));
+    m_resume = new QCheckBox(tr("Resume"), this);
+    m_resume->setAccessibleName(tr("Resume"));
+    m_resume->setToolTip(tr("Takes the image up where its map (Image.map) says: only what is not yet read is "
+                            "read. Untick it to make the image afresh."));
 
     auto* grid = new QGridLayout;
     grid->addWidget(typeLabel, 0, 0);
@@ -71,6 +75,7 @@ ImageCreation::ImageCreation(QWidget* parent) : StepDialog("\\step2b.bmp", {}, p
     grid->addWidget(m_path, 2, 1);
     grid->addWidget(m_browse, 2, 2);
     grid->addWidget(m_multifile, 3, 1);
+    grid->addWidget(m_resume, 3, 2);
     const QString captions[] = {tr("Model Number       :"), tr("Total Heads           :"), tr("Sector Per Cluster  :"),
                                 tr("Disk Size                :")};
     for (int i = 0; i < 4; ++i) {
@@ -96,6 +101,8 @@ ImageCreation::ImageCreation(QWidget* parent) : StepDialog("\\step2b.bmp", {}, p
         QString folder = QFileDialog::getExistingDirectory(this, QString());
         if (!folder.isEmpty()) m_path->setText(Text(BrowsedImagePath(folder.toStdString())));
     });
+    connect(m_path, &QLineEdit::textChanged, this, [this] { ShowResume(); });
+    connect(m_resume, &QCheckBox::toggled, this, [this] { ShowResume(); });
     runImaging = [this] {
         SearchProgress step(this);
         step.exec();
@@ -110,11 +117,28 @@ void ImageCreation::ShowType() {
     m_path->setVisible(!disk);
     m_browse->setVisible(!disk);
     m_multifile->setVisible(!disk);
+    ShowResume();
     for (int i = 0; i < 4; ++i) {
         m_infoLabels[i]->setVisible(disk);
         m_info[i]->setVisible(disk);
     }
     if (disk) ShowDisk();
+}
+
+// "Resume" shows while the destination holds an image with a map that fits
+// this range; resuming, the set keeps its own Multifile.
+void ImageCreation::ShowResume() {
+    bool files = m_type->currentIndex() == 1;
+    std::string path = m_path->text().toStdString();
+    ResumableImage earlier = files && !path.empty() ? InspectResumableImage(path) : ResumableImage();
+    bool offered = earlier.mapThere && earlier.refusal.empty();
+    bool newlyOffered = offered && !m_resumeOffered;
+    m_resumeOffered = offered;
+    if (newlyOffered) m_resume->setChecked(true);
+    m_resume->setVisible(offered);
+    bool resuming = offered && m_resume->isChecked();
+    if (resuming) m_multifile->setChecked(earlier.multifile);
+    m_multifile->setEnabled(!resuming);
 }
 
 void ImageCreation::ShowDisk() {
@@ -135,13 +159,15 @@ void ImageCreation::OnNext() {
         }
         ready = ImageToDiskNext(m_destinations[static_cast<size_t>(index)]);
     } else {
-        ready = ImageToFilesNext(m_path->text().toStdString(), m_multifile->isChecked());
+        ready = ImageToFilesNext(m_path->text().toStdString(), m_multifile->isChecked(),
+                                 m_resumeOffered && m_resume->isChecked());
     }
     if (!ready) return;
     HideForNextStep(this);
     runImaging();
     show();
     theJob.activeStep = 7;
+    ShowResume();  // the image just made can be taken up again
 }
 
 void ImageCreation::OnBack() { reject(); }

@@ -21,6 +21,7 @@ public:
     QComboBox* DiskList() const { return m_disks; }
     QLineEdit* PathField() const { return m_path; }
     QCheckBox* Multifile() const { return m_multifile; }
+    QCheckBox* Resume() const { return m_resume; }
     // Step 3, modal (tests replace it).
     std::function<void()> runImaging;
 
@@ -35,6 +36,7 @@ protected:
 private:
     void ShowType();
     void ShowDisk();
+    void ShowResume();
 
     std::vector<DestinationDisk> m_destinations;
     QComboBox* m_type = nullptr;
@@ -43,6 +45,8 @@ private:
     QLineEdit* m_path = nullptr;
     QPushButton* m_browse = nullptr;
     QCheckBox* m_multifile = nullptr;
+    QCheckBox* m_resume = nullptr;
+    bool m_resumeOffered = false;
     QLabel* m_info[4] = {};
     QLabel* m_infoLabels[4] = {};
 };

@@ -100,7 +100,14 @@ std::string ImageSetItemText(const std::string& folder) { return platform::JoinP
 
 bool OpenImageSet(const std::string& itemText) {
     if (ImagePathMissing(itemText)) return false;
-    theJob.imageFolder = itemText.substr(0, itemText.size() - (sizeof kImageSetFile - 1));
+    std::string folder = itemText.substr(0, itemText.size() - (sizeof kImageSetFile - 1));
+    // A map that does not fit the set would read the wrong sectors as unreadable.
+    std::string mapError;
+    if (!ImageSetMap(folder, mapError) && !mapError.empty()) {
+        ShowMessage("The rescue map beside the image set does not fit it: " + mapError);
+        return false;
+    }
+    theJob.imageFolder = folder;
     int number = 0;
     if (!FreeDiskNumber(number)) return false;
     ImageSetInfo set = InspectImageSet(theJob.imageFolder);

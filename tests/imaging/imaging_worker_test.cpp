@@ -3,6 +3,7 @@
 // the image, its rescue map and its list, Stop and resume, a map of another
 // range, the set read back with its map, and a destination that cannot be
 // written.
+#include "imaging/image_creation.h"
 #include "imaging/imaging_worker.h"
 
 #include "found/found_item_store.h"
@@ -130,6 +131,22 @@ TEST_F(ImagingTest, AMapOfAnotherRangeIsRefusedAndTheImageIsLeftAlone) {
     EXPECT_TRUE(device.reads.empty());
     EXPECT_EQ(ReadFile(folder / "Image0.img"), image);
     EXPECT_EQ(ReadFile(folder / "Image.map"), map);
+}
+
+// Step 2(b)'s Next: a map of another range is refused when resuming; a new
+// image (Resume unticked) takes the map away, and a resumed one keeps the
+// set's own Multifile.
+TEST_F(ImagingTest, NextTakesUpAMatchingMapRefusesAnotherAndDropsItForANewImage) {
+    Run(0, 8192);
+    std::string path = folder / "Image.img";
+    theJob.rangeEnd = 4096;
+    EXPECT_FALSE(ImageToFilesNext(path, false, true));
+    EXPECT_EQ(prompt.messages.back().rfind("The map Image.map beside this image does not belong", 0), 0u);
+    theJob.rangeEnd = 8192;
+    EXPECT_TRUE(ImageToFilesNext(path, true, true));
+    EXPECT_EQ(theJob.imagingMultifile, 0);
+    EXPECT_TRUE(ImageToFilesNext(path, false, false));
+    EXPECT_FALSE(std::ifstream(folder / "Image.map").good());
 }
 
 // The set opened as a source with its map beside it: what the map does not

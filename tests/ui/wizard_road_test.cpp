@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -442,12 +443,26 @@ private slots:
                   "Step 2(b): image files");
         user.Then([] { return ModalSays("Image creation completed successfully."); }, [] { Press("OK"); },
                   "the result");
+        // Back in Step 2(b), the image and its map can be taken up: Resume is offered, ticked.
+        bool resumeTicked = false;
+        user.Then([] { return Named<QCheckBox>("Resume") && Named<QCheckBox>("Resume")->isVisible(); },
+                  [&resumeTicked] {
+                      resumeTicked = Named<QCheckBox>("Resume")->isChecked();
+                      Press("Next");
+                  },
+                  "Step 2(b): Resume");
+        user.Then([] { return ModalSays("Image creation completed successfully."); }, [] { Press("OK"); },
+                  "the resumed result");
         BackFromStep2b<QComboBox>(user, "Image Creation Type");
         user.Start();
 
         int code = RunWizard();
         QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
         QCOMPARE(code, 0);
+        QVERIFY(resumeTicked);
+        std::ifstream map(folder / "Image.map");
+        std::string mapText((std::istreambuf_iterator<char>(map)), std::istreambuf_iterator<char>());
+        QVERIFY(mapText.find("0x00000000  0x04200000  +") != std::string::npos);  // the whole 66 MiB finished
         std::ifstream copy(folder / "Image0.img", std::ios::binary), source(VORNIX_FIXTURE_DIR "/sample-disk.img",
                                                                             std::ios::binary);
         QVERIFY(std::string((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>()) ==
