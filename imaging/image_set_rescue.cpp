@@ -82,17 +82,16 @@ public:
         return "";
     }
 
-    // Whole requests where the medium takes them. A device that refuses one
-    // has failed it; other media (the parts of an image set, the disk
-    // library) may not serve a request in one piece and read it in their
-    // own, and any sector left unread fails it.
-    bool Read(uint64_t sector, uint32_t count, uint8_t* buffer) override {
+    // Whole requests where the medium takes them: a disk or an image file
+    // that cuts one short has failed there. What cannot be served whole (a stretch
+    // across two parts of an image set, the disk library) is read in the
+    // medium's own pieces, and any sector left unread fails it.
+    uint32_t Read(uint64_t sector, uint32_t count, uint8_t* buffer) override {
         uint64_t first = theJob.rangeStart + sector;
-        if (m_reader.ReadWhole(first, count, buffer)) return true;
-        if (m_reader.Medium().kind == SourceMedium::Kind::Device) return false;
+        if (m_reader.ServesWhole(first, count)) return m_reader.ReadPrefix(first, count, buffer);
         m_unread.clear();
         m_reader.Read(first, count, buffer);
-        return m_unread.empty();
+        return m_unread.empty() ? count : static_cast<uint32_t>(std::min<uint64_t>(m_unread.front().first - first, count));
     }
 
     bool Write(uint64_t sector, uint32_t count, const uint8_t* data) override {

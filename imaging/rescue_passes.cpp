@@ -149,17 +149,21 @@ private:
     bool EndPass() { return Save(true); }
 
     // Reads [pos, pos + size) into the image and notes the result in the
-    // map: finished, or `onFailure`. False when the image took no more (the
-    // map is left as it was).
+    // map: what was read finished, what was not `onFailure` (a read cut
+    // short leaves only its rest to trim). False when the image took no
+    // more (the map is left as it was).
     bool Transfer(uint64_t pos, uint64_t size, BlockStatus onFailure, bool& good) {
         uint64_t sector = pos / kSectorSize;
         auto count = static_cast<uint32_t>(size / kSectorSize);
-        good = m_io.Read(sector, count, m_buffer.data());
-        if (good && !m_io.Write(sector, count, m_buffer.data())) {
+        uint32_t read = std::min(m_io.Read(sector, count, m_buffer.data()), count);
+        good = read == count;
+        if (read > 0 && !m_io.Write(sector, read, m_buffer.data())) {
             m_end = RescueEnd::WriteFailed;
             return false;
         }
-        m_map.Mark(pos, size, good ? BlockStatus::Finished : onFailure);
+        uint64_t done = uint64_t{read} * kSectorSize;
+        if (read > 0) m_map.Mark(pos, done, BlockStatus::Finished);
+        if (!good) m_map.Mark(pos + done, size - done, onFailure);
         return true;
     }
 

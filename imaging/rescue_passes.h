@@ -34,8 +34,10 @@
 class RescueIo {
 public:
     virtual ~RescueIo() = default;
-    // True when all `count` sectors were read into `buffer`.
-    virtual bool Read(uint64_t sector, uint32_t count, uint8_t* buffer) = 0;
+    // How many of the `count` sectors were read into `buffer`, from the
+    // first on: all of them, or those before the sector where the medium
+    // failed (a disk reports a read cut short so), or none.
+    virtual uint32_t Read(uint64_t sector, uint32_t count, uint8_t* buffer) = 0;
     // True when all `count` sectors were stored in the image.
     virtual bool Write(uint64_t sector, uint32_t count, const uint8_t* data) = 0;
 };

@@ -155,10 +155,19 @@ int SectorSource::WholeHandle(uint64_t startSector, uint32_t count, uint64_t& of
 }
 
 bool SectorSource::ReadWhole(uint64_t startSector, uint32_t count, void* buffer) {
+    return ReadPrefix(startSector, count, buffer) == count;
+}
+
+uint32_t SectorSource::ReadPrefix(uint64_t startSector, uint32_t count, void* buffer) {
     uint64_t offset = 0;
     int fd = WholeHandle(startSector, count, offset);
-    size_t len = size_t{count} * kSectorSize;
-    return fd >= 0 && m_backend.ReadAt(fd, buffer, len, offset) == static_cast<ssize_t>(len);
+    ssize_t n = fd < 0 ? -1 : m_backend.ReadAt(fd, buffer, size_t{count} * kSectorSize, offset);
+    return n <= 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(n) / kSectorSize, count));
+}
+
+bool SectorSource::ServesWhole(uint64_t startSector, uint32_t count) {
+    uint64_t offset = 0;
+    return WholeHandle(startSector, count, offset) >= 0;
 }
 
 SectorSource::Copy SectorSource::CopyWhole(uint64_t startSector, uint32_t count, size_t bytes, int out) {

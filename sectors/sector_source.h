@@ -85,6 +85,12 @@ public:
     // with the Bad Sectors rules as before. Devices and single image parts
     // only; the 9x disk library always answers false.
     bool ReadWhole(uint64_t startSector, uint32_t count, void* buffer);
+    // Whether ReadWhole can serve the stretch at all: when it can and still
+    // answers false, the medium failed the request.
+    bool ServesWhole(uint64_t startSector, uint32_t count);
+    // ReadWhole's one request, telling how many sectors arrived from the
+    // first on (a read the medium cut short at a bad sector); nothing noted.
+    uint32_t ReadPrefix(uint64_t startSector, uint32_t count, void* buffer);
     // The same for copying: the first `bytes` bytes of the `count` sectors
     // straight onto the file `out` (at its offset) when the medium allows.
     // Failed: the copy stopped short (the caller undoes what it wrote);

@@ -34,18 +34,16 @@ public:
         for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i / kSector * 131 + i);
     }
 
-    bool Read(uint64_t sector, uint32_t count, uint8_t* buffer) override {
+    // As a disk reads: up to the first sector that fails.
+    uint32_t Read(uint64_t sector, uint32_t count, uint8_t* buffer) override {
         const RescueMap::Current& now = map->CurrentPosition();
         reads.push_back({sector, count, now.status, now.pass});
-        bool good = true;
-        for (uint64_t s = sector; s < sector + count; ++s) {
-            ++readsOf.at(s);
-            good = !Fails(s) && good;
-        }
-        if (!good) return false;
-        for (uint64_t s = sector; s < sector + count; ++s) ++goodReadsOf[s];
-        std::memcpy(buffer, source.data() + sector * kSector, count * kSector);
-        return true;
+        uint32_t good = 0;
+        while (good < count && !Fails(sector + good)) ++good;
+        for (uint64_t s = sector; s < sector + count; ++s) ++readsOf.at(s);
+        for (uint64_t s = sector; s < sector + good; ++s) ++goodReadsOf[s];
+        std::memcpy(buffer, source.data() + sector * kSector, good * kSector);
+        return good;
     }
 
     bool Write(uint64_t sector, uint32_t count, const uint8_t* data) override {
