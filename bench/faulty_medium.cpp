@@ -7,13 +7,16 @@
 // request the reading program makes arrives here as it made it.
 //   vornix_faulty_medium IMAGE BAD-LIST MOUNTPOINT [FUSE options]
 // BAD-LIST holds "FIRST COUNT" lines of 512-byte sectors. At unmount the
-// number of requests and of those that met a bad sector go to stderr.
+// number of requests and of those that met a bad sector go to stderr; with
+// VORNIX_FAULTY_LOG set, every request is appended to that file as a line
+// "OFFSET SIZE" in bytes.
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -31,6 +34,7 @@ int theImage = -1;
 uint64_t theSize = 0;
 std::map<uint64_t, uint64_t> theBad;  // first bad sector -> one past the last
 uint64_t theRequests = 0, theFailed = 0;
+FILE* theLog = nullptr;
 
 // The first bad sector at or after `sector`, or UINT64_MAX.
 uint64_t FirstBadFrom(uint64_t sector) {
@@ -68,6 +72,7 @@ int Open(const char* path, fuse_file_info* fi) {
 
 int Read(const char*, char* buffer, size_t size, off_t at, fuse_file_info*) {
     ++theRequests;
+    if (theLog) std::fprintf(theLog, "%lld %zu\n", static_cast<long long>(at), size), std::fflush(theLog);
     auto offset = static_cast<uint64_t>(at);
     if (offset >= theSize) return 0;
     size = static_cast<size_t>(std::min<uint64_t>(size, theSize - offset));
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     theSize = static_cast<uint64_t>(st.st_size);
+    if (const char* log = std::getenv("VORNIX_FAULTY_LOG")) theLog = std::fopen(log, "a");
     std::ifstream list(argv[2]);
     for (uint64_t first = 0, count = 0; list >> first >> count;)
         if (count) theBad[first] = first + count;

@@ -14,6 +14,7 @@ packages=(
     libcli11-dev              # the command line's arguments
     desktop-file-utils appstream groff-base  # checking the installed desktop entry, metainfo, man pages
     gddrescue strace          # rescue maps read as an independent tool does; reads slowed down in a test
+    libfuse3-dev fuse3        # a stand-in for a failing disk (imaging test and benchmark)
     dbus python3-dbus python3-gi  # a stand-in disk service on a private bus
 )
 

@@ -6,13 +6,15 @@
 # image set opened with its map gives the files that touch the bad areas back
 # as damaged.
 # The medium is a FAT16 volume under device-mapper (error targets spliced
-# between linear ones over a loop device) where the machine allows it;
-# elsewhere the same volume as an image set whose hand-made map marks the
-# same areas bad, which such a set reads as unreadable. Skipped (77) without
-# mkfs.fat, mtools or ddrescuelog.
-# Arguments: the vornix-cli program.
+# between linear ones over a loop device) where the machine allows it, else
+# behind the FUSE stand-in for a failing disk (which also shows that the
+# resumed run reads nothing the first one finished); elsewhere the same
+# volume as an image set whose hand-made map marks the same areas bad, which
+# such a set reads as unreadable. Skipped (77) without mkfs.fat, mtools or
+# ddrescuelog.
+# Arguments: the vornix-cli program, the FUSE stand-in (may be missing).
 set -euo pipefail
-cli=$1
+cli=$1 faulty=${2:-}
 source "$(dirname "$0")/test_common.sh"
 for tool in mkfs.fat mcopy ddrescuelog; do
     command -v $tool > /dev/null || { echo "skipped: no $tool"; exit 77; }
@@ -47,12 +49,26 @@ blocks() {
     echo "$pos $((sectors - pos)) +"
 }
 
-loop="" name=vornix-rescue-$$ medium=""
-trap '[ -n "$medium" ] && [ -b "$medium" ] && dmsetup remove "$name"; [ -n "$loop" ] && losetup -d "$loop"; rm -rf "$work"' EXIT
+loop="" name=vornix-rescue-$$ medium="" mounted=""
+cleanup() {
+    set +e
+    [ -n "$mounted" ] && fusermount3 -u "$mounted"
+    [ -n "$medium" ] && [ -b "$medium" ] && dmsetup remove "$name"
+    [ -n "$loop" ] && losetup -d "$loop"
+    rm -rf "$work"
+}
+trap cleanup EXIT
 if dmsetup version > /dev/null 2>&1 && loop=$(losetup --find --show --read-only "$fs" 2> /dev/null); then
     blocks | while read -r first count status; do
         if [ "$status" = + ]; then echo "$first $count linear $loop $first"; else echo "$first $count error"; fi
     done | dmsetup create "$name" && medium=/dev/mapper/$name
+fi
+if [ -z "$medium" ] && [ -x "$faulty" ] && [ -e /dev/fuse ] && command -v fusermount3 > /dev/null; then
+    blocks | while read -r first count status; do if [ "$status" = - ]; then echo "$first $count"; fi; done > "$work/bad.txt"
+    mkdir "$work/mnt"
+    if VORNIX_FAULTY_LOG=$work/requests.log "$faulty" "$fs" "$work/bad.txt" "$work/mnt" -o ro 2> /dev/null; then
+        mounted=$work/mnt medium=$work/mnt/medium
+    fi
 fi
 if [ -z "$medium" ]; then
     echo "device-mapper unavailable: the medium is an image set with a map of its bad areas"
@@ -96,7 +112,20 @@ if strace -qq -o /dev/null true 2> /dev/null; then
     [ "$code" -eq 130 ] || fail "Ctrl-C: exit code $code"
     grep -q "Image creation aborted." "$work/stop.txt" || fail "Ctrl-C: the message"
     ddrescuelog -t "$work/two/Image.map" | grep -Eq "non-tried: +[1-9]" || fail "Ctrl-C: the map says all was tried"
-    "$cli" image "$medium" --dest "$work/two/Image.img" < /dev/null > /dev/null 2>&1 || fail "resume"
+    cp "$work/two/Image.map" "$work/stopped.map"
+    [ -z "$mounted" ] || : > "$work/requests.log"
+    # The whole medium named as a range: no partition table is read before the imaging.
+    "$cli" image "$medium" --range 0 $sectors --dest "$work/two/Image.img" < /dev/null > /dev/null 2>&1 || fail "resume"
+    if [ -n "$mounted" ]; then  # no request of the resumed run touches what the stopped one finished
+        finished=$(grep -E '^0x[0-9A-Fa-f]+ +0x[0-9A-Fa-f]+ +\+' "$work/stopped.map" | while read -r pos size _; do
+            echo "$((pos)) $((pos + size))"; done)
+        [ -n "$finished" ] || fail "the stopped run finished nothing"
+        while read -r at size; do
+            while read -r from to; do
+                ((at < to && at + size > from)) && fail "the resumed run read $at+$size, finished before"
+            done <<< "$finished"
+        done < "$work/requests.log"
+    fi
     cmp -s "$work/two/Image0.img" "$work/one/Image0.img" || fail "resumed: another image"
     diff <(grep -v '^#' "$work/one/Image.map") <(grep -v '^#' "$work/two/Image.map") > /dev/null || fail "resumed: another map"
 else
