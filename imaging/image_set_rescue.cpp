@@ -23,18 +23,6 @@ constexpr auto kShowInterval = std::chrono::milliseconds(200);
 
 std::string FileName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
-bool WriteAllAt(int fd, const uint8_t* bytes, size_t len, off_t offset) {
-    while (len > 0) {
-        ssize_t n = pwrite(fd, bytes, len, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        offset += n;
-        len -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // The medium, read without a prompt, and the parts of the image set.
 class ImageSetIo : public RescueIo {
 public:
@@ -100,7 +88,7 @@ public:
             uint64_t within = m_multi ? sector % kImagePartSectors : sector;
             auto n = static_cast<uint32_t>(m_multi ? std::min<uint64_t>(count, kImagePartSectors - within) : count);
             if (!OpenPart(part) ||
-                !WriteAllAt(m_fd, data, size_t{n} * kSectorSize, static_cast<off_t>(within * kSectorSize))) {
+                !WriteAllAt(m_fd, data, size_t{n} * kSectorSize, within * kSectorSize)) {
                 m_writeFailed = count;
                 return false;
             }

@@ -42,17 +42,7 @@ public:
     }
     // Writes sectors `first - rangeStart` on; false when they were not all written.
     bool Write(uint64_t first, uint32_t count, const uint8_t* bytes) {
-        size_t left = size_t{count} * kSectorSize;
-        auto offset = static_cast<off_t>((first - theJob.rangeStart) * kSectorSize);
-        while (left > 0) {
-            ssize_t n = pwrite(m_fd, bytes, left, offset);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            bytes += n;
-            offset += n;
-            left -= static_cast<size_t>(n);
-        }
-        return true;
+        return WriteAllAt(m_fd, bytes, size_t{count} * kSectorSize, (first - theJob.rangeStart) * kSectorSize);
     }
     // Closes the disk; false when what it holds may not all be on it.
     bool Close() {
@@ -116,6 +106,18 @@ uint64_t Count(const std::vector<SectorRange>& runs) {
 }
 
 }  // namespace
+
+bool WriteAllAt(int fd, const uint8_t* bytes, size_t len, uint64_t offset) {
+    while (len > 0) {
+        ssize_t n = pwrite(fd, bytes, len, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        offset += static_cast<uint64_t>(n);
+        len -= static_cast<size_t>(n);
+    }
+    return true;
+}
 
 std::string ImagePartFile(const std::string& path, uint64_t part) {
     return (path.size() >= 4 ? path.substr(0, path.size() - 4) : path) + std::to_string(part) + ".img";

@@ -17,6 +17,9 @@ ScanEnd RunImaging(SectorSource& source, FoundItemStore& store, ScanProgress& pr
 // How the last run ended: "Image creation completed successfully." or a
 // text that begins "Image creation aborted".
 const std::string& ImagingResult();
+// Writes all `len` bytes at `offset` of the file or disk `fd`; false when
+// they could not all be written.
+bool WriteAllAt(int fd, const uint8_t* bytes, size_t len, uint64_t offset);
 // The file of image part `part` for the destination path P: P without its
 // last four characters, the part number and ".img".
 std::string ImagePartFile(const std::string& path, uint64_t part);

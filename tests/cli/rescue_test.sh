@@ -99,7 +99,9 @@ printf '%s\n' "${bad[@]}" | cmp -s - "$work/one/Image.bad" || fail "Image.bad"
 # same command again: it resumes and ends where the uninterrupted run did.
 if strace -qq -o /dev/null true 2> /dev/null; then
     mkdir "$work/two"
-    strace -qq -f -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=4000 \
+    # (LeakSanitizer cannot work under ptrace: a sanitized build leaves leak checks out here.)
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -qq -f -o /dev/null -e trace=pread64 -e inject=pread64:delay_exit=4000 \
         "$cli" image "$medium" --dest "$work/two/Image.img" < /dev/null > /dev/null 2> "$work/stop.txt" &
     tracer=$!
     for _ in $(seq 200); do

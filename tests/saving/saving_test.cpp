@@ -243,6 +243,21 @@ protected:
         struct stat st {};
         return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
+    // a.txt (sectors 10 to 13) with bytes of its own and sectors 11 and 12 unreadable.
+    void BreakA() {
+        device.failing = {11, 12};
+        for (size_t i = 10 * kSectorSize; i < 14 * kSectorSize; ++i) disk()[i] = static_cast<uint8_t>(i * 7 + 1);
+    }
+    // What a.txt must hold then: its readable sectors, zeros for the others.
+    std::vector<uint8_t> BrokenA() {
+        std::vector<uint8_t> expected(disk().begin() + 10 * kSectorSize, disk().begin() + 14 * kSectorSize);
+        std::fill(expected.begin() + kSectorSize, expected.begin() + 3 * kSectorSize, 0);
+        return expected;
+    }
+    std::vector<uint8_t> Saved(const std::string& name) {
+        std::ifstream in(theSavingRun.destination + "/" + name, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
 
     TempFolder folder;
     ScriptedPrompt prompt;
@@ -285,15 +300,10 @@ TEST_F(SavingWalkTest, UnreadableSectorsAndNamesTooLongAreReportedAndTheRunGoesO
 
 TEST_F(SavingWalkTest, ACopyCutShortByABadSectorIsTakenBackAndReadAgainInBlocks) {
     device.copiesOut = true;  // the kernel copies, as from a real disk
-    device.failing = {11, 12};
-    for (size_t i = 10 * kSectorSize; i < 14 * kSectorSize; ++i) disk()[i] = static_cast<uint8_t>(i * 7 + 1);
+    BreakA();
     Save();
     std::string dest = theSavingRun.destination;
-    std::ifstream in(dest + "/a.txt", std::ios::binary);
-    std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> expected(disk().begin() + 10 * kSectorSize, disk().begin() + 14 * kSectorSize);
-    std::fill(expected.begin() + kSectorSize, expected.begin() + 3 * kSectorSize, 0);
-    EXPECT_EQ(saved, expected);  // the partial copy undone, the stretch read sector by sector
+    EXPECT_EQ(Saved("a.txt"), BrokenA());  // the partial copy undone, the stretch read sector by sector
     EXPECT_EQ(device.copies.front(), (MemoryDevice::Request{10, 4}));
     EXPECT_EQ(theSavingRun.Problems(),
               std::vector<std::string>{"Damaged File : " + dest + "/a.txt : unreadable sectors 11-12"});
@@ -304,18 +314,13 @@ TEST_F(SavingWalkTest, ACopyCutShortByABadSectorIsTakenBackAndReadAgainInBlocks)
 // name still being copied is taken (a second a.txt, a folder named as a file).
 TEST_F(SavingWalkTest, FilesCopiedOnASecondThreadEndAsOnOne) {
     device.copiesOut = device.copiesOnAnyThread = true;
-    device.failing = {11, 12};
-    for (size_t i = 10 * kSectorSize; i < 14 * kSectorSize; ++i) disk()[i] = static_cast<uint8_t>(i * 7 + 1);
+    BreakA();
     theStore.AddFile("", u"a.txt", 'y', 512, 0, 0, 40, 0, FoundTimes{});
     theStore.AddFile("", u"Sub", 'n', 512, 0, 0, 41, 0, FoundTimes{});
     theSavingRun.replaceChoice = ReplaceChoice::RenameAll;
     Save();
     std::string dest = theSavingRun.destination;
-    std::ifstream in(dest + "/a.txt", std::ios::binary);
-    std::vector<uint8_t> saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<uint8_t> expected(disk().begin() + 10 * kSectorSize, disk().begin() + 14 * kSectorSize);
-    std::fill(expected.begin() + kSectorSize, expected.begin() + 3 * kSectorSize, 0);
-    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(Saved("a.txt"), BrokenA());
     EXPECT_TRUE(IsFile(dest + "/a0.txt"));
     EXPECT_TRUE(IsFile(dest + "/Sub"));
     EXPECT_TRUE(IsFile(dest + "/Sub0/b.txt"));
