@@ -35,11 +35,9 @@ std::string ReadFile(const std::string& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The map of ddrescue's manual, as this program writes it.
-constexpr char kManualMapText[] =
-    "# Mapfile. Created by Vornix\n"
-    "# Command line: vornix-cli image /dev/sdb --dest /backup/Image.img --map\n"
-    "# Copying non-tried blocks... Pass 1\n"
+// The map of ddrescue's manual: its status line and blocks, and the whole
+// of it as this program writes it.
+const std::string kManualMapBody =
     "# current_pos  current_status  current_pass\n"
     "0x00120000     ?               1\n"
     "#      pos        size  status\n"
@@ -48,6 +46,11 @@ constexpr char kManualMapText[] =
     "0x00117200  0x00001000  /\n"
     "0x00118200  0x00007E00  *\n"
     "0x00120000  0x00048000  ?\n";
+const std::string kManualMapText =
+    "# Mapfile. Created by Vornix\n"
+    "# Command line: vornix-cli image /dev/sdb --dest /backup/Image.img --map\n"
+    "# Copying non-tried blocks... Pass 1\n" +
+    kManualMapBody;
 
 RescueMap ManualMap() {
     RescueMap map(0x168000);
@@ -87,15 +90,8 @@ TEST(RescueMapParse, ReadsWhatDdrescueAndHandsWrite) {
         {"ddrescue's own",
          "# Mapfile. Created by GNU ddrescue version 1.27\n"
          "# Command line: ddrescue -d -c18 /dev/fd0 fdimage mapfile\n"
-         "# Start time:   2015-07-21 09:37:44\n"
-         "# current_pos  current_status  current_pass\n"
-         "0x00120000     ?               1\n"
-         "#      pos        size  status\n"
-         "0x00000000  0x00117000  +\n"
-         "0x00117000  0x00000200  -\n"
-         "0x00117200  0x00001000  /\n"
-         "0x00118200  0x00007E00  *\n"
-         "0x00120000  0x00048000  ?\n",
+         "# Start time:   2015-07-21 09:37:44\n" +
+             kManualMapBody,
          0x168000,
          ManualMap().Blocks(),
          {0x120000, '?', 1}},
