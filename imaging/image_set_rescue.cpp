@@ -167,6 +167,17 @@ const char* PhaseName(BlockStatus phase) {
     return "Finished";
 }
 
+// Where the passes ended, shown however soon that came: the phase the map's
+// status line names, the totals and the mean rate of the run.
+void ShowFinalProgress(ScanProgress& progress, const RescueMap& map, std::chrono::duration<double> took) {
+    const RescueMap::Current& now = map.CurrentPosition();
+    uint64_t rescued = map.Bytes(BlockStatus::Finished), bad = map.Bytes(BlockStatus::BadSector);
+    double rate = took.count() > 0 ? static_cast<double>(rescued) / took.count() : 0;
+    progress.SetStatus(RescueStatusText({static_cast<BlockStatus>(now.status), now.pass, now.pos, rescued, bad,
+                                         map.Areas(BlockStatus::BadSector), rate}));
+    progress.progressValue = ProgressPercent(rescued + bad, map.Size());
+}
+
 }  // namespace
 
 std::string ImageMapFile(const std::string& path) {
@@ -217,7 +228,9 @@ ImageSetRescue RunImageSetRescue(SectorSource& source, ScanProgress& progress) {
         synced = io.Sync();
         return synced && result.map.Save(mapPath, commandLine);
     };
+    Clock::time_point began = Clock::now();
     result.end = RunRescue(io, result.map, options, hooks);
+    ShowFinalProgress(progress, result.map, Clock::now() - began);
     if (!io.Close()) synced = false;
     result.lastName = io.LastName();
     if (result.end == RescueEnd::WriteFailed)
