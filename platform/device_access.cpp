@@ -62,7 +62,7 @@ int CallOpenDevice(sd_bus* bus, const std::string& object, AccessGrant& grant) {
 int OpenForReading(const std::string& path, int extraFlags) {
     {
         std::lock_guard<std::mutex> lock(theGrantsMutex);
-        auto it = theGrants.find(Resolved(path));
+        auto it = theGrants.empty() ? theGrants.end() : theGrants.find(Resolved(path));
         if (it != theGrants.end()) return fcntl(it->second, F_DUPFD_CLOEXEC, 0);
     }
     return open(path.c_str(), O_RDONLY | O_CLOEXEC | extraFlags);

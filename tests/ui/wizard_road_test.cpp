@@ -186,6 +186,21 @@ void ToStep2b(User& user, const char* mode) {
               "Step 2(a): its range");
 }
 
+// Runs the program along the user's road: walked to its end, the program
+// ending with 0.
+#define WALK_THE_ROAD(user)                                                                   \
+    do {                                                                                      \
+        (user).Start();                                                                       \
+        int code = RunWizard();                                                               \
+        QVERIFY2((user).Finished(), qPrintable("stopped waiting for: " + (user).Waiting())); \
+        QCOMPARE(code, 0);                                                                    \
+    } while (false)
+
+// The front page closed: the program ends.
+void CloseFrontPage(User& user) {
+    user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+}
+
 // Back from a Step 2(b), whose control `step2b` is named so, to the front
 // page, step by step, and the front page closed.
 template <typename Control>
@@ -197,7 +212,7 @@ void BackFromStep2b(User& user, const char* step2b) {
     for (const char* tree : {"Partitions", "Source"})
         user.Then([tree] { return Named<QTreeWidget>(tree) && ButtonNamed("Back"); }, [] { Press("Back"); },
                   "Step 2 and Step 1: Back");
-    user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+    CloseFrontPage(user);
 }
 
 }  // namespace
@@ -219,12 +234,8 @@ private slots:
         BackToTheFrontPage(user);
         ScanToStep4(user, "Partition - 1 ( FAT32 )");  // again, in the same process
         BackToTheFrontPage(user);
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
-        user.Start();
-
-        int code = RunWizard();
-        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
-        QCOMPARE(code, 0);
+        CloseFrontPage(user);
+        WALK_THE_ROAD(user);
         // Root ticked on the NTFS partition: its files, live and deleted, are saved.
         QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
         QVERIFY(std::ifstream(destination + "/Scratch/todo.txt").good());
@@ -242,12 +253,8 @@ private slots:
         ScanToStep4(user, "Partition - 2 ( NTFS )");
         SaveEverythingTo(user, destination);
         BackToTheFrontPage(user);
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
-        user.Start();
-
-        int code = RunWizard();
-        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
-        QCOMPARE(code, 0);
+        CloseFrontPage(user);
+        WALK_THE_ROAD(user);
         QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
     }
 
@@ -294,12 +301,8 @@ private slots:
                   "destination");
         user.Then([] { return ModalSays("Saving completed successfully."); }, [] { Press("OK"); }, "the result");
         BackToTheFrontPage(user);
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
-        user.Start();
-
-        int code = RunWizard();
-        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
-        QCOMPARE(code, 0);
+        CloseFrontPage(user);
+        WALK_THE_ROAD(user);
         QVERIFY(std::ifstream(destination + "/Scratch/todo.txt").good());
         QVERIFY(!std::ifstream(destination + "/Documents/Thesis final.doc").good());  // only what was ticked
     }
@@ -371,12 +374,8 @@ private slots:
                   "Step 2: Back");
         user.Then([] { return Named<QTreeWidget>("Source") && ButtonNamed("Back"); }, [] { Press("Back"); },
                   "Step 1: Back");
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
-        user.Start();
-
-        int code = RunWizard();
-        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
-        QCOMPARE(code, 0);
+        CloseFrontPage(user);
+        WALK_THE_ROAD(user);
         QVERIFY(std::ifstream(destination + "/Documents/Thesis final.doc").good());
         QVERIFY(std::ifstream(destination + "/Photos/2008 Summer/beach.jpg").good());
         QVERIFY(std::ifstream(ntfsDestination + "/Documents/Letter to the bank.txt").good());
@@ -415,11 +414,7 @@ private slots:
                   "destination");
         user.Then([] { return ModalSays("Raw Saving Completed Successfully."); }, [] { Press("OK"); }, "the result");
         BackFromStep2b<QTableWidget>(user, "Select Extensions");
-        user.Start();
-
-        int code = RunWizard();
-        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
-        QCOMPARE(code, 0);
+        WALK_THE_ROAD(user);
         std::ifstream jpeg(destination + "/JPEG/0.JPEG", std::ios::binary);
         std::string carved((std::istreambuf_iterator<char>(jpeg)), std::istreambuf_iterator<char>());
         QCOMPARE(carved.size(), size_t{4 * 512});  // the footer in the third sector, and the sector after it
@@ -454,11 +449,7 @@ private slots:
         user.Then([] { return ModalSays("Image creation completed successfully."); }, [] { Press("OK"); },
                   "the resumed result");
         BackFromStep2b<QComboBox>(user, "Image Creation Type");
-        user.Start();
-
-        int code = RunWizard();
-        QVERIFY2(user.Finished(), qPrintable("stopped waiting for: " + user.Waiting()));
-        QCOMPARE(code, 0);
+        WALK_THE_ROAD(user);
         QVERIFY(resumeTicked);
         std::ifstream map(folder / "Image.map");
         std::string mapText((std::istreambuf_iterator<char>(map)), std::istreambuf_iterator<char>());
@@ -496,7 +487,7 @@ private slots:
         for (const char* tree : {"Partitions", "Source"})
             user.Then([tree] { return Named<QTreeWidget>(tree) && ButtonNamed("Back"); }, [] { Press("Back"); },
                       "Step 2 and Step 1: Back");
-        user.Then([] { return ButtonNamed("Quick Scan"); }, [] { Modal()->close(); }, "front page: close");
+        CloseFrontPage(user);
         user.Start();
 
         int code = RunWizard();
